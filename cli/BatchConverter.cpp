@@ -1,11 +1,11 @@
 #include "cli/BatchConverter.h"
 
 #include "cli/PictureLoading.h"
-#include "cli/QtPictureIo.h"
-#include "engine/ConversionPipeline.h"
+#include "qtimage/QtPictureIo.h"
+#include "pipeline/ConversionPipeline.h"
 #include "engine/PreviewRenderer.h"
-#include "engine/PreviewStore.h"
-#include "engine/SourcePictureStore.h"
+#include "pipeline/PreviewStore.h"
+#include "pipeline/SourcePictureStore.h"
 
 #include <atomic>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "cli/PictureLoading.h"
 
-#include "cli/QtPictureIo.h"
+#include "qtimage/QtPictureIo.h"
 
 namespace tarvelo {
 

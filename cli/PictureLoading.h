@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SourcePictureStore.h"
+#include "pipeline/SourcePictureStore.h"
 #include "engine/UserFeedback.h"
 
 #include <string>

@@ -1,9 +1,9 @@
 // A whole conversion: the first 288 bytes are the settings record (normalised as a load does),
 // the rest is a DIB block. Pictures are kept small so that each run is fast; files are not
 // written (output to the preview only).
-#include "engine/ConversionPipeline.h"
-#include "engine/PreviewStore.h"
-#include "engine/SourcePictureStore.h"
+#include "pipeline/ConversionPipeline.h"
+#include "pipeline/PreviewStore.h"
+#include "pipeline/SourcePictureStore.h"
 #include "FuzzFeedback.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // block, as a clipboard picture would be.
 #include "FuzzFeedback.h"
 #include "engine/DibDecoder.h"
-#include "engine/SourcePictureStore.h"
+#include "pipeline/SourcePictureStore.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Any text as a script, run with recording fakes in a scratch folder.
-#include "engine/PreviewStore.h"
-#include "engine/SourcePictureStore.h"
+#include "pipeline/PreviewStore.h"
+#include "pipeline/SourcePictureStore.h"
 #include "script/ScriptInterpreter.h"
 #include "FuzzFeedback.h"
 

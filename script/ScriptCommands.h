@@ -2,7 +2,7 @@
 
 // Inside the interpreter: the state of one run and the command table. Not for other modules.
 
-#include "engine/ConversionPipeline.h"
+#include "pipeline/ConversionPipeline.h"
 #include "engine/ConversionSettings.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptReader.h"

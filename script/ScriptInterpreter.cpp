@@ -1,6 +1,6 @@
 #include "script/ScriptInterpreter.h"
 
-#include "engine/SourcePictureStore.h"
+#include "pipeline/SourcePictureStore.h"
 #include "script/ScriptCommands.h"
 #include "script/ShiftJis.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ConversionPipeline.h"
+#include "pipeline/ConversionPipeline.h"
 #include "engine/ConversionSettings.h"
 
 #include <cstddef>

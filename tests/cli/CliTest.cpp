@@ -1,6 +1,6 @@
 #include "cli/CliOptions.h"
 #include "cli/CliScriptRunner.h"
-#include "cli/QtPictureIo.h"
+#include "qtimage/QtPictureIo.h"
 #include "engine/ConversionSettings.h"
 #include "support/BmpBuilder.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/ConversionPipeline.h"
-#include "engine/PreviewStore.h"
-#include "engine/SourcePictureStore.h"
+#include "pipeline/ConversionPipeline.h"
+#include "pipeline/PreviewStore.h"
+#include "pipeline/SourcePictureStore.h"
 #include "support/BmpBuilder.h"
 #include "support/RecordingFeedback.h"
 

@@ -1,7 +1,7 @@
-#include "engine/PreviewStore.h"
+#include "pipeline/PreviewStore.h"
 
 #include "engine/PreviewRenderer.h"
-#include "engine/SourcePictureStore.h"
+#include "pipeline/SourcePictureStore.h"
 
 #include <cassert>
 

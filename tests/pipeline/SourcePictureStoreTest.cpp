@@ -1,4 +1,4 @@
-#include "engine/SourcePictureStore.h"
+#include "pipeline/SourcePictureStore.h"
 
 #include "engine/DibDecoder.h"
 #include "support/BmpBuilder.h"

@@ -1,13 +1,13 @@
-#include "engine/ConversionPipeline.h"
+#include "pipeline/ConversionPipeline.h"
 
 #include "engine/DibDecoder.h"
 #include "engine/HalfToneTiles.h"
 #include "engine/PaletteDetermination.h"
 #include "engine/PaletteModeEncoder.h"
-#include "engine/PreviewStore.h"
+#include "pipeline/PreviewStore.h"
 #include "engine/Resampler.h"
 #include "engine/ScreenGeometry.h"
-#include "engine/SourcePictureStore.h"
+#include "pipeline/SourcePictureStore.h"
 #include "engine/YjkEncoder.h"
 #include "formats/ScreenFileWriter.h"
 

@@ -1,4 +1,4 @@
-#include "cli/QtPictureIo.h"
+#include "qtimage/QtPictureIo.h"
 
 #include "engine/AtomicFile.h"
 

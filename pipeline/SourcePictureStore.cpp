@@ -1,4 +1,4 @@
-#include "engine/SourcePictureStore.h"
+#include "pipeline/SourcePictureStore.h"
 
 #include "engine/ByteOrder.h"
 

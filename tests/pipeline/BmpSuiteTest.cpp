@@ -1,5 +1,5 @@
 #include "engine/DibDecoder.h"
-#include "engine/SourcePictureStore.h"
+#include "pipeline/SourcePictureStore.h"
 
 #include "support/BmpBuilder.h"
 #include "support/RecordingFeedback.h"

@@ -43,6 +43,11 @@ public:
                                                std::string_view) override {
         return std::nullopt;
     }
+    bool askYesNo(std::string_view, std::string_view, MessageOwner) override { return false; }
+    std::optional<std::string> askOpenFileName(MessageOwner, std::string_view,
+                                               const std::vector<FileFilter>&, bool) override {
+        return std::nullopt;
+    }
 };
 
 struct Job {

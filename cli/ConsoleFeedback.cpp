@@ -65,4 +65,11 @@ std::optional<std::string> ConsoleFeedback::askSaveFileName(MessageOwner, std::s
     return std::string(suggestedPath);
 }
 
+bool ConsoleFeedback::askYesNo(std::string_view, std::string_view, MessageOwner) { return false; }
+
+std::optional<std::string> ConsoleFeedback::askOpenFileName(MessageOwner, std::string_view,
+                                                           const std::vector<FileFilter>&, bool) {
+    return std::nullopt;
+}
+
 } // namespace tarvelo

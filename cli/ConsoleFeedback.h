@@ -42,6 +42,12 @@ public:
     std::optional<std::string> askSaveFileName(MessageOwner owner, std::string_view title,
                                                const std::vector<FileFilter>& filters,
                                                std::string_view suggestedPath) override;
+    /// Nobody can be asked: every question is answered No, so nothing is given up or replaced.
+    bool askYesNo(std::string_view text, std::string_view caption, MessageOwner owner) override;
+    /// Nobody can choose a file: every open prompt is cancelled.
+    std::optional<std::string> askOpenFileName(MessageOwner owner, std::string_view title,
+                                               const std::vector<FileFilter>& filters,
+                                               bool mustExist) override;
 
 private:
     ConsolePrinter& m_printer;

@@ -9,7 +9,7 @@ namespace tarvelo {
 
 /// The window a message box or a prompt belongs to; the desktop program disables its owner while
 /// it is open, the command line names it in nothing.
-enum class MessageOwner { None, MainWindow, ScriptWindow };
+enum class MessageOwner { None, MainWindow, ScriptWindow, SettingsDialog, OriginalPictureWindow };
 
 /// Error and warning boxes carry the warning icon; script `MSG` boxes carry none.
 enum class MessageIcon { Warning, None };
@@ -38,6 +38,17 @@ public:
     virtual std::optional<std::string> askSaveFileName(MessageOwner owner, std::string_view title,
                                                        const std::vector<FileFilter>& filters,
                                                        std::string_view suggestedPath) = 0;
+
+    /// A Yes/No question with the warning icon and No as the default button. True unless the
+    /// answer was No (closing the box counts as going ahead, as a Yes/No box cannot be closed
+    /// any other way than by its two buttons).
+    virtual bool askYesNo(std::string_view text, std::string_view caption, MessageOwner owner) = 0;
+
+    /// The open-file prompt: returns the chosen path, or nothing when the user cancelled. It
+    /// starts with no name; with `mustExist` only an existing file can be chosen.
+    virtual std::optional<std::string> askOpenFileName(MessageOwner owner, std::string_view title,
+                                                       const std::vector<FileFilter>& filters,
+                                                       bool mustExist) = 0;
 };
 
 } // namespace tarvelo

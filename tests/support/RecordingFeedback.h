@@ -25,10 +25,28 @@ public:
         std::string suggestedPath;
     };
 
+    struct Question {
+        std::string text;
+        std::string caption;
+        MessageOwner owner;
+    };
+    struct OpenPrompt {
+        MessageOwner owner;
+        std::string title;
+        std::vector<FileFilter> filters;
+        bool mustExist;
+    };
+
     std::vector<Message> messages;
     std::vector<Prompt> prompts;
+    std::vector<Question> questions;
+    std::vector<OpenPrompt> openPrompts;
     /// Answers for `askSaveFileName`, taken in order; nothing = cancel.
     std::deque<std::optional<std::string>> answers;
+    /// Answers for `askYesNo`, taken in order; when empty the answer is No (the default button).
+    std::deque<bool> yesNoAnswers;
+    /// Answers for `askOpenFileName`, taken in order; nothing = cancel.
+    std::deque<std::optional<std::string>> openAnswers;
 
     void showMessage(std::string_view text, std::string_view caption, MessageOwner owner,
                      MessageIcon icon) override {
@@ -44,6 +62,28 @@ public:
         }
         std::optional<std::string> answer = answers.front();
         answers.pop_front();
+        return answer;
+    }
+
+    bool askYesNo(std::string_view text, std::string_view caption, MessageOwner owner) override {
+        questions.push_back({std::string(text), std::string(caption), owner});
+        if (yesNoAnswers.empty()) {
+            return false;
+        }
+        const bool answer = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return answer;
+    }
+
+    std::optional<std::string> askOpenFileName(MessageOwner owner, std::string_view title,
+                                               const std::vector<FileFilter>& filters,
+                                               bool mustExist) override {
+        openPrompts.push_back({owner, std::string(title), filters, mustExist});
+        if (openAnswers.empty()) {
+            return std::nullopt;
+        }
+        std::optional<std::string> answer = openAnswers.front();
+        openAnswers.pop_front();
         return answer;
     }
 

@@ -34,7 +34,8 @@ template <typename Visitor> void visitFields(ConversionSettings& s, Visitor&& v)
     v.u32(4, s.cutOffError);
     v.u8(8, s.errorDiffusion);
     v.u8(9, s.interlace);
-    v.bytes(10, s.reserved10);
+    v.u8(10, s.encoder);
+    v.bytes(11, s.reserved11);
     v.u32(12, s.colorSelectMode);
     v.f32(16, s.diffusionCoefficient);
     v.u8(20, s.allFixedPalette);

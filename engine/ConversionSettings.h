@@ -35,6 +35,13 @@ enum PaletteEntryModeValue : std::uint8_t {
     EntryFixed = 2,     ///< the stored colour is used and given to the selection as fixed
 };
 
+/// Values of `encoder`, a byte that older files hold as reserved (0). Other values are carried
+/// as read and convert as `EncoderSpecified`.
+enum EncoderValue : std::uint8_t {
+    EncoderSpecified = 0,  ///< the encoders every existing file was made with
+    EncoderPerceptual = 1, ///< the opt-in perceptual encoders
+};
+
 /// `outputTarget` bits.
 inline constexpr std::uint32_t OutputToFiles = 1;
 inline constexpr std::uint32_t OutputToPreview = 2;
@@ -47,7 +54,8 @@ struct ConversionSettings {
     std::uint32_t cutOffError = 0;                      // 4
     std::uint8_t errorDiffusion = 1;                    // 8
     std::uint8_t interlace = 0;                         // 9
-    std::array<std::uint8_t, 2> reserved10{};           // 10
+    std::uint8_t encoder = 0;                           // 10 (EncoderValue)
+    std::array<std::uint8_t, 1> reserved11{};           // 11
     std::uint32_t colorSelectMode = 0;                  // 12
     float diffusionCoefficient = 0.43f;                 // 16
     std::uint8_t allFixedPalette = 0;                   // 20

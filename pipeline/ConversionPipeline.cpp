@@ -4,12 +4,15 @@
 #include "engine/HalfToneTiles.h"
 #include "engine/PaletteDetermination.h"
 #include "engine/PaletteModeEncoder.h"
-#include "pipeline/PreviewStore.h"
+#include "engine/PerceptualDither.h"
+#include "engine/PerceptualPalette.h"
+#include "engine/PerceptualYjk.h"
 #include "engine/Resampler.h"
 #include "engine/ScreenGeometry.h"
-#include "pipeline/SourcePictureStore.h"
 #include "engine/YjkEncoder.h"
 #include "formats/ScreenFileWriter.h"
+#include "pipeline/PreviewStore.h"
+#include "pipeline/SourcePictureStore.h"
 
 #include <algorithm>
 #include <new>
@@ -86,7 +89,16 @@ void encodeForScreen(const std::vector<RgbPixel>& resampled, ScreenGeometry geom
                      std::vector<std::uint8_t>& result, const ConversionSettings& settings,
                      const ProgressCallback& progress, const PaletteColours& palette,
                      const HalfToneTileList& tiles, int tileCount) {
-    if (settings.screenMode <= 2) {
+    if (settings.encoder == EncoderPerceptual) {
+        if (settings.screenMode <= 2) {
+            encodePerceptualPaletteMode(
+                resampled, geometry.dotsPerLine, geometry.lines, result, settings, progress,
+                std::span(palette.colours).first(static_cast<std::size_t>(palette.count)));
+        } else {
+            encodePerceptualYjk(resampled, geometry.dotsPerLine, geometry.lines, result, settings,
+                                progress);
+        }
+    } else if (settings.screenMode <= 2) {
         encodePaletteMode(resampled, geometry.dotsPerLine, geometry.lines, result, settings,
                           progress, std::span(palette.colours).first(
                                         static_cast<std::size_t>(palette.count)),
@@ -148,13 +160,18 @@ int convertPicture(ConversionSettings& settings, int sourceIndex, ConversionServ
     }
 
     PaletteColours palette;
-    if (!determinePalette(palette, settings, resampled, geometry.dotsPerLine, geometry.lines,
-                          feedback)) {
+    const bool perceptual = settings.encoder == EncoderPerceptual;
+    const bool paletteFixed =
+        perceptual ? determinePerceptualPalette(palette, settings, resampled, geometry.dotsPerLine,
+                                                geometry.lines, feedback)
+                   : determinePalette(palette, settings, resampled, geometry.dotsPerLine,
+                                      geometry.lines, feedback);
+    if (!paletteFixed) {
         return -1;
     }
     HalfToneTileList tiles{};
     int tileCount = 0;
-    if (settings.meshTile != 0 && settings.isPaletteMode()) {
+    if (settings.meshTile != 0 && settings.isPaletteMode() && !perceptual) {
         tileCount = buildHalfToneTiles(settings.palette, settings.paletteEntryMode,
                                        settings.skipColorZero == 0, tiles);
     }

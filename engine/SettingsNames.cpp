@@ -25,6 +25,7 @@ constexpr std::array<std::string_view, 5> ColorPrecisions = {
     "24bit(完全)", "21bit(1bit捨て)", "18bit(2bit捨て)", "15bit(3bit捨て)", "12bit(4bit捨て)"};
 constexpr std::array<std::string_view, 4> DitherCombines = {"回転", "同位相", "Ｘずらし",
                                                             "Ｙずらし"};
+constexpr std::array<std::string_view, 2> Encoders = {"標準", "知覚"};
 
 } // namespace
 
@@ -37,6 +38,7 @@ std::span<const std::string_view> ditherPatternNames() { return DitherPatternLab
 std::span<const std::string_view> paletteEntryModeNames() { return PaletteEntryModes; }
 std::span<const std::string_view> colorPrecisionNames() { return ColorPrecisions; }
 std::span<const std::string_view> ditherCombineNames() { return DitherCombines; }
+std::span<const std::string_view> encoderNames() { return Encoders; }
 
 std::string_view nameOf(std::span<const std::string_view> names, std::uint32_t value) {
     return value < names.size() ? names[value] : std::string_view{};

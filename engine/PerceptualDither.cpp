@@ -198,7 +198,7 @@ bool encodePerceptualPaletteMode(std::span<const RgbPixel> picture, std::int32_t
     if (width < 0 || lines < 0) {
         return false;
     }
-    const bool sixteenColours = settings.isPaletteMode();
+    const bool sixteenColours = settings.hasPaletteRegisters();
     const std::size_t dots = static_cast<std::size_t>(width) * static_cast<std::size_t>(lines);
     const std::size_t bytes = sixteenColours ? (dots + 1) / 2 : dots;
     if (picture.size() < dots || output.size() < bytes ||

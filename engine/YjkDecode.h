@@ -15,8 +15,11 @@ struct YjkDot {
 };
 
 /// The MSX2+ decode of luminance `y` (0..31; SCREEN10/11's 4-bit Y doubled) with the group's
-/// colour difference `j` and `k` (-32..31): red Y + J, green Y + K, blue (5Y - 2J - K) / 4
-/// taken as two halvings that each cut toward zero, every channel clamped to 0..31.
+/// colour difference `j` and `k` (-32..31): red Y + J, green Y + K, blue ((5Y - K) / 2 - J) / 2,
+/// every channel clamped to 0..31. Blue follows the YJK definition B = (5Y - 2J - K) / 4 but
+/// rounds twice, each halving cut toward zero, so it can differ by one from a single division
+/// where an intermediate is negative; neither is a measured VDP result. This is the decode the
+/// preview draws, and so the one the perceptual encoder aims at.
 constexpr YjkDot decodeYjkDot(int y, int j, int k) {
     const int blue = ((5 * y - k) / 2 - j) / 2;
     return {std::clamp(y + j, 0, 31), std::clamp(y + k, 0, 31), std::clamp(blue, 0, 31)};

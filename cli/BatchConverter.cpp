@@ -1,13 +1,15 @@
 #include "cli/BatchConverter.h"
 
 #include "cli/PictureLoading.h"
-#include "qtimage/QtPictureIo.h"
-#include "pipeline/ConversionPipeline.h"
 #include "engine/PreviewRenderer.h"
+#include "pipeline/ConversionPipeline.h"
 #include "pipeline/PreviewStore.h"
 #include "pipeline/SourcePictureStore.h"
+#include "qtimage/QtPictureIo.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -39,18 +41,55 @@ void saveAndDropPreview(PreviewStore& previews, int slot, const std::string& pic
     previews.freePreview(slot);
 }
 
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+/// One line of stage times: where a picture's time went.
+std::string timingsLine(const std::string& picture, std::chrono::nanoseconds read,
+                        const StageTimes& times) {
+    const std::pair<const char*, std::chrono::nanoseconds> stages[] = {{"read", read},
+                                                                       {"decode", times.decode},
+                                                                       {"resample", times.resample},
+                                                                       {"palette", times.palette},
+                                                                       {"encode", times.encode},
+                                                                       {"write", times.write},
+                                                                       {"preview", times.preview}};
+    std::string line = "tarvelo-cli: " + picture + ":";
+    std::chrono::nanoseconds total{};
+    for (const auto& [name, time] : stages) {
+        char text[48];
+        std::snprintf(text, sizeof text, " %s %.2f ms,", name, Milliseconds(time).count());
+        line += text;
+        total += time;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, " total %.2f ms", Milliseconds(total).count());
+    return line + text;
+}
+
 void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, PreviewStore& previews) {
     const std::string& picture = job.pictures[index];
     ConsoleFeedback feedback(job.printer);
     feedback.setPicture(picture);
     ConversionSettings work = job.settings;
+    // Nothing here shows a kept result, so one is made only when -p saves it.
     const bool wantPreview = job.options.previewPath.has_value();
     if (wantPreview) {
         work.outputTarget |= OutputToPreview;
+    } else {
+        work.outputTarget &= ~OutputToPreview;
     }
+    StageTimes times;
+    const auto readStart = std::chrono::steady_clock::now();
     const int source = loadPictureIntoStore(picture, sources, feedback);
+    const std::chrono::nanoseconds read = std::chrono::steady_clock::now() - readStart;
     if (source >= 0) {
-        ConversionServices services{sources, previews, feedback, {}, {}, job.options.outputFolder};
+        ConversionServices services{sources,
+                                    previews,
+                                    feedback,
+                                    {},
+                                    {},
+                                    job.options.outputFolder,
+                                    job.options.timings ? &times : nullptr};
         const int total = static_cast<int>(job.pictures.size());
         services.progress = [&job, &picture, total](std::int32_t percent) {
             job.printer.showProgress("[" + std::to_string(job.finished.load() + 1) + "/" +
@@ -62,10 +101,15 @@ void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, Previe
         if (slot < 0) {
             sources.releaseSource(source);
         } else if (wantPreview) {
+            const auto saveStart = std::chrono::steady_clock::now();
             saveAndDropPreview(previews, slot, picture, job.options, feedback);
+            times.preview += std::chrono::steady_clock::now() - saveStart;
         } else {
             previews.freePreview(slot);
         }
+    }
+    if (job.options.timings) {
+        job.printer.printLine(timingsLine(picture, read, times));
     }
     work.outputTarget = job.settings.outputTarget;
     job.resultSettings[index] = work;

@@ -60,6 +60,7 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings,
     BatchOptions batch;
     batch.outputFolder = options.outputDir;
     batch.previewPath = options.previewPath;
+    batch.timings = options.timings;
     std::error_code error;
     batch.previewPathIsFolder =
         options.previewPath && (options.pictures.size() > 1 ||

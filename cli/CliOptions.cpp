@@ -47,6 +47,8 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& argume
             options.version = true;
         } else if (argument == "-q" || argument == "--quiet") {
             options.quiet = true;
+        } else if (argument == "--timings") {
+            options.timings = true;
         } else if (argument == "--show-settings") {
             options.showSettings = true;
         } else if (argument == "-s" || argument == "--settings") {
@@ -93,6 +95,8 @@ Converts pictures into MSX screen files (BSAVE) as the settings say.
                            source name), or once when no picture is given
   -j, --jobs N             convert up to N pictures at once (default: the cores)
   -q, --quiet              no progress bar
+      --timings            print where each picture's time went (read, decode, resample,
+                           palette, encode, write, preview) on standard error
   -h, --help               show this text
       --version            show the version
 

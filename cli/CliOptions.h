@@ -17,6 +17,7 @@ struct CliOptions {
     bool showSettings = false;
     int jobs = 0; ///< 0: as many as the machine has cores
     bool quiet = false;
+    bool timings = false; ///< print each stage's time for every picture
     bool help = false;
     bool version = false;
 };

@@ -12,6 +12,7 @@
 #include "formats/ScreenFileWriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <utility>
 #include <optional>
@@ -42,6 +43,29 @@ public:
 private:
     PreviewStore& m_previews;
     int m_index;
+};
+
+/// Adds the time from its making to the end of its scope to one stage of the conversion's
+/// stage times; does nothing when nobody asked for them.
+class StageClock {
+public:
+    using Stage = std::chrono::nanoseconds StageTimes::*;
+    StageClock(StageTimes* times, Stage stage)
+        : m_times(times), m_stage(stage),
+          m_start(times != nullptr ? Clock::now() : Clock::time_point{}) {}
+    ~StageClock() {
+        if (m_times != nullptr) {
+            m_times->*m_stage += Clock::now() - m_start;
+        }
+    }
+    StageClock(const StageClock&) = delete;
+    StageClock& operator=(const StageClock&) = delete;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    StageTimes* m_times;
+    Stage m_stage;
+    Clock::time_point m_start;
 };
 
 /// Takes the zero colour from the source picture at (`zeroX`, `zeroY`), counted from its
@@ -114,6 +138,7 @@ int convertPicture(ConversionSettings& settings, int sourceIndex, ConversionServ
 
     std::optional<Picture> decoded;
     if (services.sources.isOccupied(sourceIndex)) {
+        const StageClock clock(services.stageTimes, &StageTimes::decode);
         const SourcePictureSlot& source = services.sources.slot(sourceIndex);
         decoded = decodeDib(source.dibBlock, source.rowsOffset);
     }
@@ -140,23 +165,30 @@ int convertPicture(ConversionSettings& settings, int sourceIndex, ConversionServ
         feedback.showMessage(OutOfMemoryMessage, "Error", MessageOwner::None);
         return -1;
     }
-    resampleForScreen(*decoded, resampled, geometry, settings, progress);
-    decoded.reset();
+    {
+        const StageClock clock(services.stageTimes, &StageTimes::resample);
+        resampleForScreen(*decoded, resampled, geometry, settings, progress);
+        decoded.reset();
+    }
     if (reserved.index() >= 0) {
+        const StageClock clock(services.stageTimes, &StageTimes::preview);
         services.previews.drawSourceView(reserved.index(), resampled, geometry.dotsPerLine,
                                          geometry.lines);
     }
 
     PaletteColours palette;
-    if (!determinePalette(palette, settings, resampled, geometry.dotsPerLine, geometry.lines,
-                          feedback)) {
-        return -1;
-    }
     HalfToneTileList tiles{};
     int tileCount = 0;
-    if (settings.meshTile != 0 && settings.isPaletteMode()) {
-        tileCount = buildHalfToneTiles(settings.palette, settings.paletteEntryMode,
-                                       settings.skipColorZero == 0, tiles);
+    {
+        const StageClock clock(services.stageTimes, &StageTimes::palette);
+        if (!determinePalette(palette, settings, resampled, geometry.dotsPerLine, geometry.lines,
+                              feedback)) {
+            return -1;
+        }
+        if (settings.meshTile != 0 && settings.isPaletteMode()) {
+            tileCount = buildHalfToneTiles(settings.palette, settings.paletteEntryMode,
+                                           settings.skipColorZero == 0, tiles);
+        }
     }
     try {
         result.assign(dotCount, 0);
@@ -164,12 +196,17 @@ int convertPicture(ConversionSettings& settings, int sourceIndex, ConversionServ
         feedback.showMessage(OutOfMemoryMessage, "Error", MessageOwner::None);
         return -1;
     }
-    encodeForScreen(resampled, geometry, result, settings, progress, palette, tiles, tileCount);
+    {
+        const StageClock clock(services.stageTimes, &StageTimes::encode);
+        encodeForScreen(resampled, geometry, result, settings, progress, palette, tiles,
+                        tileCount);
+    }
     std::vector<RgbPixel>().swap(resampled);
 
     const std::int32_t bytesPerLine =
         palette.count == 16 ? geometry.dotsPerLine / 2 : geometry.dotsPerLine;
     if ((settings.outputTarget & OutputToFiles) != 0) {
+        const StageClock clock(services.stageTimes, &StageTimes::write);
         writeScreenFiles(MessageOwner::MainWindow,
                          outputNamePath(services.sources.slot(sourceIndex).path, services),
                          std::span(result).first(static_cast<std::size_t>(bytesPerLine) *
@@ -180,7 +217,10 @@ int convertPicture(ConversionSettings& settings, int sourceIndex, ConversionServ
         return -1;
     }
     const int filled = reserved.keep();
-    services.previews.storeResult(filled, std::move(result), settings, sourceIndex);
+    {
+        const StageClock clock(services.stageTimes, &StageTimes::preview);
+        services.previews.storeResult(filled, std::move(result), settings, sourceIndex);
+    }
     if (services.redrawMainDisplay) {
         services.redrawMainDisplay();
     }

@@ -135,12 +135,12 @@ TEST(YjkLuminance, ErrorCorrectionSearchMatchesOnEveryGreyAndDifference) {
     for (int v = -8; v <= 263; v += 3) {
         for (int j = -256; j <= 255; j += 9) {
             for (int k = -256; k <= 255; k += 11) {
-                for (const CarriedDot dot : {CarriedDot{v, v, v}, CarriedDot{v, 0, 255 - v},
-                                             CarriedDot{255 - v, v, 0}}) {
+                for (const CarriedDot dot :
+                     {CarriedDot{v, v, v}, CarriedDot{v, 0, 255 - v}, CarriedDot{255 - v, v, 0}}) {
                     ASSERT_EQ(yjkLuminance(Algorithm::ErrorCorrection, dot, j, k),
                               plainErrorCorrection(dot, j, k))
-                        << "dot " << dot.red << ", " << dot.green << ", " << dot.blue << " J "
-                        << j << " K " << k;
+                        << "dot " << dot.red << ", " << dot.green << ", " << dot.blue << " J " << j
+                        << " K " << k;
                 }
             }
         }

@@ -136,6 +136,11 @@ def cases(p):
                                                              resize=1),
                         [p("odd257"), p("tiny8"), p("thin2x1000"), p("wide1000x7"), p("bars"),
                          p("noise97"), p("photo640")], interlace == 0))
+    # One picture alone: its scaling may share the two cores.
+    for mode in MODES:
+        out.append((f"alone-m{mode}", dict(screenMode=mode, resize=1), big, mode % 2 == 0))
+        out.append((f"alone4k-m{mode}", dict(screenMode=mode, resize=1, interlace=mode % 2),
+                    [p("photo4k")], mode == 4))
     for mode in (0, 1, 2):
         for pattern in range(9):
             for combine in range(4):

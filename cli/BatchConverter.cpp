@@ -26,6 +26,8 @@ struct Job {
     std::atomic<int> finished{0};
     std::vector<char> failed;
     std::vector<ConversionSettings> resultSettings;
+    /// Threads one picture's scaling may use: both cores when a single picture is converted.
+    int resampleThreads = 1;
 };
 
 void saveAndDropPreview(PreviewStore& previews, int slot, const std::string& picture,
@@ -89,7 +91,8 @@ void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, Previe
                                     {},
                                     {},
                                     job.options.outputFolder,
-                                    job.options.timings ? &times : nullptr};
+                                    job.options.timings ? &times : nullptr,
+                                    job.resampleThreads};
         const int total = static_cast<int>(job.pictures.size());
         services.progress = [&job, &picture, total](std::int32_t percent) {
             job.printer.showProgress("[" + std::to_string(job.finished.load() + 1) + "/" +
@@ -139,6 +142,7 @@ BatchResult convertPictures(const std::vector<std::string>& pictures,
     Job job{pictures, settings, options, printer, {}, {}, {}, {}};
     job.failed.assign(pictures.size(), 0);
     job.resultSettings.assign(pictures.size(), settings);
+    job.resampleThreads = pictures.size() == 1 && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     const std::size_t jobs =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), pictures.size());
     if (jobs <= 1) {

@@ -12,6 +12,7 @@
 #include "formats/ScreenFileWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <new>
 #include <utility>
@@ -71,16 +72,34 @@ private:
 /// Takes the zero colour from the source picture at (`zeroX`, `zeroY`), counted from its
 /// top-left corner and clamped into it. An empty picture has no colour to give: the setting
 /// is left as it was.
-void pickZeroColour(ConversionSettings& settings, const Picture& picture) {
-    if (picture.width <= 0 || picture.height <= 0) {
+void pickZeroColour(ConversionSettings& settings, const DibLines& picture) {
+    if (picture.width() <= 0 || picture.height() <= 0) {
         return;
     }
-    const std::int32_t x = std::clamp(settings.zeroX, 0, picture.width - 1);
-    const std::int32_t y = std::clamp(settings.zeroY, 0, picture.height - 1);
-    settings.zeroColor = picture.pixels[static_cast<std::size_t>(y) *
-                                            static_cast<std::size_t>(picture.width) +
-                                        static_cast<std::size_t>(x)];
+    const std::int32_t x = std::clamp(settings.zeroX, 0, picture.width() - 1);
+    const std::int32_t y = std::clamp(settings.zeroY, 0, picture.height() - 1);
+    std::vector<RgbPixel> line(static_cast<std::size_t>(picture.width()));
+    picture.decodeLine(y, line);
+    settings.zeroColor = line[static_cast<std::size_t>(x)];
 }
+
+/// The source picture's lines as they are decoded, with the time spent decoding them added up
+/// (from whichever thread asks).
+class TimedLines : public SourceLines {
+public:
+    explicit TimedLines(const DibLines& lines) : m_lines(lines) {}
+    const RgbPixel* line(std::int32_t y, RgbPixel* scratch) const override {
+        const auto start = std::chrono::steady_clock::now();
+        const RgbPixel* decoded = m_lines.line(y, scratch);
+        m_nanoseconds += (std::chrono::steady_clock::now() - start).count();
+        return decoded;
+    }
+    std::chrono::nanoseconds total() const { return std::chrono::nanoseconds(m_nanoseconds); }
+
+private:
+    const DibLines& m_lines;
+    mutable std::atomic<std::int64_t> m_nanoseconds{0};
+};
 
 /// The path output names are made from: the source path, or its file name in the output folder.
 std::string outputNamePath(const std::string& sourcePath, const ConversionServices& services) {
@@ -93,17 +112,32 @@ std::string outputNamePath(const std::string& sourcePath, const ConversionServic
     return *services.outputFolder + "/" + fileName;
 }
 
-void resampleForScreen(const Picture& picture, std::vector<RgbPixel>& resampled,
+/// Decodes the picture line by line as the resampler takes the lines. With stage times asked
+/// for, the decoding's share is counted apart from the resampling.
+void resampleForScreen(const DibLines& picture, std::vector<RgbPixel>& resampled,
                        ScreenGeometry geometry, const ConversionSettings& settings,
-                       const ProgressCallback& progress) {
-    const auto resampler = settings.resize != 0 ? resampleScale
-                           : (settings.interlace != 0 && settings.screenMode != 1)
-                               ? resampleHalfWidth
-                               : resampleCrop;
-    // The resampler's own result only tells whether the callback stopped it, which the
-    // pipeline's callback never does.
-    resampler(picture.pixels, picture.width, picture.height, resampled, geometry.dotsPerLine,
-              geometry.lines, progress, settings.colorPrecision);
+                       const ConversionServices& services, const ProgressCallback& progress) {
+    const ResampleMethod method = settings.resize != 0 ? ResampleMethod::Scale
+                                  : (settings.interlace != 0 && settings.screenMode != 1)
+                                      ? ResampleMethod::HalfWidth
+                                      : ResampleMethod::Crop;
+    const auto run = [&](const SourceLines& lines) {
+        // The resampler's own result only tells whether the callback stopped it, which the
+        // pipeline's callback never does.
+        resample(method, lines, picture.width(), picture.height(), resampled,
+                 geometry.dotsPerLine, geometry.lines, progress, settings.colorPrecision,
+                 services.resampleThreads);
+    };
+    if (services.stageTimes == nullptr) {
+        run(picture);
+        return;
+    }
+    const TimedLines timed(picture);
+    const auto start = std::chrono::steady_clock::now();
+    run(timed);
+    const std::chrono::nanoseconds elapsed = std::chrono::steady_clock::now() - start;
+    services.stageTimes->decode += timed.total();
+    services.stageTimes->resample += elapsed - std::min(elapsed, timed.total());
 }
 
 void encodeForScreen(const std::vector<RgbPixel>& resampled, ScreenGeometry geometry,
@@ -136,17 +170,18 @@ int convertPicture(ConversionSettings& settings, int sourceIndex, ConversionServ
     }
     ReservedSlot reserved(services.previews, reservedIndex);
 
-    std::optional<Picture> decoded;
+    // The block is checked here and decoded line by line while it is resampled.
+    std::optional<DibLines> decoded;
     if (services.sources.isOccupied(sourceIndex)) {
         const StageClock clock(services.stageTimes, &StageTimes::decode);
         const SourcePictureSlot& source = services.sources.slot(sourceIndex);
-        decoded = decodeDib(source.dibBlock, source.rowsOffset);
+        decoded = DibLines::open(source.dibBlock, source.rowsOffset);
     }
     if (!decoded) {
         feedback.showMessage(UnsupportedMessage, "Error", MessageOwner::MainWindow);
         return -1;
     }
-    if (settings.resize != 0 && (decoded->width < 8 || decoded->height < 8)) {
+    if (settings.resize != 0 && (decoded->width() < 8 || decoded->height() < 8)) {
         feedback.showMessage(TooSmallMessage, "Error", MessageOwner::None);
         return -1;
     }
@@ -165,11 +200,8 @@ int convertPicture(ConversionSettings& settings, int sourceIndex, ConversionServ
         feedback.showMessage(OutOfMemoryMessage, "Error", MessageOwner::None);
         return -1;
     }
-    {
-        const StageClock clock(services.stageTimes, &StageTimes::resample);
-        resampleForScreen(*decoded, resampled, geometry, settings, progress);
-        decoded.reset();
-    }
+    resampleForScreen(*decoded, resampled, geometry, settings, services, progress);
+    decoded.reset();
     if (reserved.index() >= 0) {
         const StageClock clock(services.stageTimes, &StageTimes::preview);
         services.previews.drawSourceView(reserved.index(), resampled, geometry.dotsPerLine,

@@ -41,6 +41,9 @@ struct ConversionServices {
     std::optional<std::string> outputFolder;
     /// When set, receives the time of each stage (added to what it holds).
     StageTimes* stageTimes = nullptr;
+    /// Threads the scaling of one large picture may use (1 or 2): 2 only where nothing else
+    /// runs beside the conversion.
+    int resampleThreads = 1;
 };
 
 /// Converts the picture of source slot `sourceIndex` with `settings` (which receives the

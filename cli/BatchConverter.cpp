@@ -5,7 +5,7 @@
 #include "pipeline/ConversionPipeline.h"
 #include "pipeline/PreviewStore.h"
 #include "pipeline/SourcePictureStore.h"
-#include "qtimage/QtPictureIo.h"
+#include "cli/QtModule.h"
 
 #include <atomic>
 #include <chrono>
@@ -36,7 +36,7 @@ void saveAndDropPreview(PreviewStore& previews, int slot, const std::string& pic
     const std::string target = options.previewPathIsFolder
                                    ? previewFileFor(*options.previewPath, picture)
                                    : *options.previewPath;
-    if (!savePng(kept.resultPixels, PreviewWidth, PreviewHeight, target)) {
+    if (!savePngWithQt(kept.resultPixels, PreviewWidth, PreviewHeight, target)) {
         feedback.showMessage(target + " に書き込めません。", "Error", MessageOwner::None,
                              MessageIcon::Warning);
     }

@@ -277,13 +277,17 @@ std::optional<DibLines> DibLines::open(std::span<const std::uint8_t> block,
         return std::nullopt;
     }
     const RowDecoder decodeRow = rowDecoderFor(header->layout);
-    return DibLines(std::make_shared<const Parts>(
-        Parts{block, *header, std::move(*layout), decodeRow}));
+    return DibLines(
+        std::make_shared<const Parts>(Parts{block, *header, std::move(*layout), decodeRow}));
 }
 
-std::int32_t DibLines::width() const { return m_parts->header.width; }
+std::int32_t DibLines::width() const {
+    return m_parts->header.width;
+}
 
-std::int32_t DibLines::height() const { return m_parts->header.height; }
+std::int32_t DibLines::height() const {
+    return m_parts->header.height;
+}
 
 void DibLines::decodeLine(std::int32_t y, std::span<RgbPixel> line) const {
     const Parts& parts = *m_parts;

@@ -47,8 +47,8 @@ bool cropLines(const SourceLines& source, std::int32_t sw, std::int32_t sh,
         if (!keepGoingAt(progress, i, dh)) {
             return false;
         }
-        resampling::copyMasked(source.line(i, scratch.data()), &destination[lineStart(i, dw)],
-                               dots, mask);
+        resampling::copyMasked(source.line(i, scratch.data()), &destination[lineStart(i, dw)], dots,
+                               mask);
     }
     return true;
 }
@@ -98,8 +98,8 @@ bool resample(ResampleMethod method, const SourceLines& source, std::int32_t sw,
     case ResampleMethod::HalfWidth:
         return halfWidthLines(source, sw, sh, destination, dw, dh, progress, colorPrecision);
     case ResampleMethod::Scale:
-        return resampling::scaleLines(source, sw, sh, destination, dw, dh, progress,
-                                      colorPrecision, threads);
+        return resampling::scaleLines(source, sw, sh, destination, dw, dh, progress, colorPrecision,
+                                      threads);
     }
     return true;
 }
@@ -108,8 +108,7 @@ namespace {
 
 bool resampleSpan(ResampleMethod method, std::span<const RgbPixel> source, std::int32_t sw,
                   std::int32_t sh, std::span<RgbPixel> destination, std::int32_t dw,
-                  std::int32_t dh, const ProgressCallback& progress,
-                  std::uint32_t colorPrecision) {
+                  std::int32_t dh, const ProgressCallback& progress, std::uint32_t colorPrecision) {
     if (!canResample(source, sw, sh, destination, dw, dh)) {
         return true;
     }

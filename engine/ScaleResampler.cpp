@@ -191,8 +191,8 @@ class LineScaler {
 public:
     LineScaler(const SourceLines& source, std::int32_t sw, const ScaleWindows& windows,
                std::span<RgbPixel> destination, std::int32_t dw, std::uint32_t mask)
-        : m_windows(windows), m_lineSums(source, sw, windows), m_destination(destination),
-          m_dw(dw), m_mask(mask), m_windowSums(static_cast<std::size_t>(dw)) {}
+        : m_windows(windows), m_lineSums(source, sw, windows), m_destination(destination), m_dw(dw),
+          m_mask(mask), m_windowSums(static_cast<std::size_t>(dw)) {}
 
     /// Destination line i: each dot's window sums gather the line sums of the window's source
     /// lines in order, each weighted by its line weight.
@@ -313,8 +313,7 @@ bool resampling::scaleLines(const SourceLines& source, std::int32_t sw, std::int
     if (sw == dw && sh == dh) {
         std::vector<RgbPixel> scratch(static_cast<std::size_t>(sw));
         for (std::int32_t i = 0; i < sh; ++i) {
-            resampling::copyMasked(source.line(i, scratch.data()),
-                                   &destination[lineStart(i, dw)],
+            resampling::copyMasked(source.line(i, scratch.data()), &destination[lineStart(i, dw)],
                                    static_cast<std::size_t>(sw), mask);
         }
         return true;

@@ -27,7 +27,9 @@ void tarveloQtStart() {
     }
 }
 
-void tarveloQtStop() { application.reset(); }
+void tarveloQtStop() {
+    application.reset();
+}
 
 bool tarveloQtReadPicture(const char* path, std::vector<std::uint8_t>* dib) {
     std::optional<std::vector<std::uint8_t>> read = tarvelo::readPictureAsDib(path);

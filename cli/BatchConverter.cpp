@@ -100,15 +100,15 @@ void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, Previe
                                      std::to_string(percent) + "%");
             return true;
         };
-        const int slot = convertPicture(work, source, services);
-        if (slot < 0) {
+        const ConversionResult result = convertPicture(work, source, services);
+        if (!result.storedPreview()) {
             sources.releaseSource(source);
         } else if (wantPreview) {
             const auto saveStart = std::chrono::steady_clock::now();
-            saveAndDropPreview(previews, slot, picture, job.options, feedback);
+            saveAndDropPreview(previews, result.previewSlot, picture, job.options, feedback);
             times.preview += std::chrono::steady_clock::now() - saveStart;
         } else {
-            previews.freePreview(slot);
+            previews.freePreview(result.previewSlot);
         }
     }
     if (job.options.timings) {

@@ -98,6 +98,7 @@ void SettingsDialog::moveLevel(int id, int position) {
     (id == RedControl ? levels.red : id == GreenControl ? levels.green : levels.blue) = position;
     selectEntry(m_selectedEntry, false);
     repaintSwatches();
+    showOptionsLine();
 }
 
 void SettingsDialog::chooseEntryMode(int position) {
@@ -108,6 +109,7 @@ void SettingsDialog::chooseEntryMode(int position) {
         static_cast<std::uint8_t>(position);
     drawSwatch(m_selectedEntry);
     repaintSwatches();
+    showOptionsLine();
 }
 
 void SettingsDialog::sameModeForAll() {
@@ -118,6 +120,7 @@ void SettingsDialog::sameModeForAll() {
         drawSwatch(entry);
     }
     repaintSwatches();
+    showOptionsLine();
 }
 
 void SettingsDialog::loadPaletteFile() {
@@ -134,6 +137,7 @@ void SettingsDialog::loadPaletteFile() {
     drawAllSwatches();
     selectEntry(m_selectedEntry, true);
     repaintSwatches();
+    showOptionsLine();
 }
 
 } // namespace tarvelo

@@ -82,7 +82,16 @@ void invert(ConversionSettings& settings, const FlagField& field) {
 }
 
 QString controlName(int id) {
-    return id == EncoderControl ? QStringLiteral("cEncoder") : QStringLiteral("c%1").arg(id);
+    switch (id) {
+    case EncoderControl:
+        return QStringLiteral("cEncoder");
+    case OptionsLineControl:
+        return QStringLiteral("cOptions");
+    case CopyOptionsControl:
+        return QStringLiteral("cCopyOptions");
+    default:
+        return QStringLiteral("c%1").arg(id);
+    }
 }
 
 QString dialogText(const char* text) {
@@ -167,6 +176,11 @@ QWidget* makeControl(const ControlTemplate& spec, QWidget* parent) {
         return new SwatchArea(parent);
     case ControlKind::ColourWell:
         return new ColourWell(parent);
+    case ControlKind::ReadOnlyLine: {
+        auto* line = new QLineEdit(parent);
+        line->setReadOnly(true);
+        return line;
+    }
     }
     return nullptr;
 }
@@ -241,7 +255,7 @@ void SettingsDialog::buildControls() {
     }
     m_swatchArea = static_cast<SwatchArea*>(control(1013));
     m_colourWell = static_cast<ColourWell*>(control(1041));
-    setFixedSize(units.x(SettingsDialogWidth), units.y(SettingsDialogHeight));
+    setFixedSize(units.x(SettingsDialogWidth), units.y(SettingsDialogHeight + OptionsRowHeight));
 }
 
 void SettingsDialog::connectReactions() {
@@ -251,6 +265,8 @@ void SettingsDialog::connectReactions() {
     connect(controlAs<QPushButton>(4), &QPushButton::clicked, this, [this] { loadFromFile(); });
     connect(controlAs<QPushButton>(1037), &QPushButton::clicked, this,
             [this] { chooseZeroColour(); });
+    connect(controlAs<QPushButton>(CopyOptionsControl), &QPushButton::clicked, this,
+            [this] { copyOptionsLine(); });
     for (const FlagBinding& flag : Flags) {
         connect(controlAs<QCheckBox>(flag.id), &QCheckBox::clicked, this,
                 [this, id = flag.id] { toggleFlag(id); });
@@ -297,6 +313,7 @@ void SettingsDialog::refreshControls() {
         field->setCursorPosition(0); // a long number shows its first digits
     }
     applyEnableRules();
+    showOptionsLine();
 }
 
 void SettingsDialog::setFlags() {
@@ -367,6 +384,7 @@ void SettingsDialog::toggleFlag(int id) {
         drawAllSwatches();
         repaintSwatches();
     }
+    showOptionsLine();
 }
 
 void SettingsDialog::chooseList(int id, int position) {
@@ -381,17 +399,20 @@ void SettingsDialog::chooseList(int id, int position) {
     if (id == 1024 || id == 1038) {
         applyEnableRules();
     }
+    showOptionsLine();
 }
 
 void SettingsDialog::moveCoefficient(int position) {
     // Steps of 0.001, computed and stored in single precision: 250 gives exactly 0.25.
     m_settings.diffusionCoefficient = static_cast<float>(position) * 0.001f;
     setControlText(1017, coefficientText(position));
+    showOptionsLine();
 }
 
 void SettingsDialog::moveCutOff(int position) {
     m_settings.cutOffError = static_cast<std::uint32_t>(position);
     setControlText(1019, QString::number(position));
+    showOptionsLine();
 }
 
 void SettingsDialog::editCoordinate(int id, const QString& text) {
@@ -404,12 +425,14 @@ void SettingsDialog::editCoordinate(int id, const QString& text) {
     }
     const auto coordinate = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
     (id == 1039 ? m_settings.zeroX : m_settings.zeroY) = coordinate;
+    showOptionsLine();
 }
 
 void SettingsDialog::chooseZeroColour() {
     if (const auto colour = m_chooser.chooseColour(this, m_settings.zeroColor, customColours())) {
         m_settings.zeroColor = *colour;
         repaintSwatches();
+        showOptionsLine();
     }
 }
 

@@ -19,7 +19,9 @@ class SwatchArea;
 
 /// Dialog 104: edits a working copy of a settings record, its palette included. The caller's
 /// record is copied in at construction and never touched; `workingCopy` holds what the dialog
-/// shows. Every control is named "c" and its number (`c1024`), the encoder box `cEncoder`.
+/// shows. Every control is named "c" and its number (`c1024`), the encoder box `cEncoder`. Below
+/// the original layout, `cOptions` shows the tarvelo-cli options that make the working copy from
+/// the defaults, and `cCopyOptions` copies them.
 class SettingsDialog : public QDialog {
     Q_OBJECT
 
@@ -70,6 +72,10 @@ private:
     void chooseEntryMode(int position);
     void sameModeForAll();
     void loadPaletteFile();
+
+    // The command-line options that make the working copy.
+    void showOptionsLine();
+    void copyOptionsLine();
 
     ConversionSettings m_settings;
     UserFeedback& m_prompts;

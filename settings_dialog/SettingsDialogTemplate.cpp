@@ -8,7 +8,7 @@ namespace tarvelo {
 
 using enum ControlKind;
 
-const std::array<ControlTemplate, 55> SettingsDialogTemplate = {{
+const std::array<ControlTemplate, 57> SettingsDialogTemplate = {{
     {1, DefaultButton, DIALOG_TEXT("OK"), 258, 7, 60, 14},
     {2, Button, DIALOG_TEXT("ｷｬﾝｾﾙ"), 258, 24, 60, 14},
     {3, Button, DIALOG_TEXT("ﾌｧｲﾙに保存(&S)..."), 258, 41, 60, 14},
@@ -68,6 +68,10 @@ const std::array<ControlTemplate, 55> SettingsDialogTemplate = {{
     {0, Text, DIALOG_TEXT("パレット出力"), 14, 291, 75, 9},
     {1022, List, nullptr, 89, 289, 140, 57},
     {1023, Button, DIALOG_TEXT("ﾊﾟﾚｯﾄ読み込み(&P)"), 233, 290, 76, 12},
+
+    // The options for tarvelo-cli that make the same record, under the template.
+    {OptionsLineControl, ReadOnlyLine, nullptr, 5, 315, 249, 12},
+    {CopyOptionsControl, Button, DIALOG_TEXT("コピー"), 258, 315, 60, 12},
 }};
 
 #undef DIALOG_TEXT

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -210,6 +211,9 @@ void RunDialogTest::loadRefreshesEveryControl() {
     QCOMPARE(harness.find<QSlider>(1008)->value(), 6);
     QCOMPARE(harness.find<QSlider>(1018)->value(), 44);
     QVERIFY(harness.find<QWidget>(1037)->isEnabled()); // zeroing by colour
+    QVERIFY(harness.dialog.findChild<QLineEdit*>(QStringLiteral("cOptions"))
+                ->text()
+                .startsWith(QStringLiteral("tarvelo-cli --mode 7 ")));
     QVERIFY(harness.prompts.messages.empty());
 }
 

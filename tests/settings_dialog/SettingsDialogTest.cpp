@@ -7,7 +7,11 @@
 #include "settings_dialog/DialogUnits.h"
 #include "settings_dialog/SwatchWidgets.h"
 
+#include "formats/SettingsOptions.h"
+
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,13 +58,15 @@ private slots:
     void zeroingControlsFollowZeroMode();
     void coordinateFieldsAreUnsigned();
     void zeroColourChooser();
+    void optionsLineMakesTheWorkingCopy();
 };
 
 void SettingsDialogTest::controlsAreNamedPlacedAndUncut() {
     const DialogHarness harness;
     const DialogUnits units(harness.dialog.font());
     QCOMPARE(harness.dialog.windowTitle(), QStringLiteral("設定"));
-    QCOMPARE(harness.dialog.size(), QSize(units.x(323), units.y(317)));
+    // The template's 323 x 317, and a row below it for the command-line options.
+    QCOMPARE(harness.dialog.size(), QSize(units.x(323), units.y(317 + 15)));
     QVERIFY(units.baseWidth() >= 5 && units.baseHeight() >= 10);
 
     for (const int id : AllControls) {
@@ -70,6 +76,11 @@ void SettingsDialogTest::controlsAreNamedPlacedAndUncut() {
                  qPrintable(QStringLiteral("c%1 outside the dialog").arg(id)));
     }
     QVERIFY(harness.dialog.findChild<QCheckBox*>(QStringLiteral("cEncoder")) != nullptr);
+    for (const char* name : {"cOptions", "cCopyOptions"}) {
+        const QWidget* control = harness.dialog.findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(control != nullptr, name);
+        QVERIFY2(control->y() >= units.y(311), name); // below the palette group
+    }
 
     // Places come from the template's dialog units.
     QCOMPARE(harness.find<QWidget>(1013)->geometry(), units.rect(25, 244, 131, 36));
@@ -372,6 +383,42 @@ void SettingsDialogTest::zeroColourChooser() {
     DialogHarness next(record);
     next.find<QPushButton>(1037)->click();
     QVERIFY(next.chooser.customSeen.at(0) == edited);
+}
+
+void SettingsDialogTest::optionsLineMakesTheWorkingCopy() {
+    DialogHarness harness;
+    auto* line = harness.dialog.findChild<QLineEdit*>(QStringLiteral("cOptions"));
+    QVERIFY(line->isReadOnly());
+    QCOMPARE(line->text(), QStringLiteral("tarvelo-cli"));
+    // The words after the program name, applied to the defaults, give the working copy.
+    const auto check = [&](const char* step) {
+        QStringList words = line->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QVERIFY2(!words.isEmpty() && words.takeFirst() == QStringLiteral("tarvelo-cli"), step);
+        std::vector<std::string> options;
+        for (const QString& word : words) {
+            options.push_back(word.toStdString());
+        }
+        ConversionSettings rebuilt;
+        QVERIFY2(!applySettingsOptions(rebuilt, options), step);
+        QVERIFY2(settingsToBytes(rebuilt) == settingsToBytes(harness.settings()), step);
+    };
+    harness.choose(1024, 1);
+    check("screen mode");
+    harness.find<QSlider>(1010)->setValue(250);
+    check("coefficient");
+    harness.find<QCheckBox>(1012)->click();
+    check("interlace");
+    harness.find<QSlider>(1007)->setValue(3);
+    check("green level of entry 0");
+    harness.choose(1030, 2);
+    check("entry mode");
+    harness.choose(1038, 2);
+    QTest::keyClicks(harness.find<QLineEdit>(1039), QStringLiteral("17"));
+    check("zeroing position");
+    QVERIFY(line->text().contains(QStringLiteral("--mode 7")));
+
+    harness.dialog.findChild<QPushButton*>(QStringLiteral("cCopyOptions"))->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), line->text());
 }
 
 int runSettingsDialogTests(int argc, char** argv) {

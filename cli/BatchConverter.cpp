@@ -58,13 +58,13 @@ void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, Previe
                                      std::to_string(percent) + "%");
             return true;
         };
-        const int slot = convertPicture(work, source, services);
-        if (slot < 0) {
+        const ConversionResult result = convertPicture(work, source, services);
+        if (!result.storedPreview()) {
             sources.releaseSource(source);
         } else if (wantPreview) {
-            saveAndDropPreview(previews, slot, picture, job.options, feedback);
+            saveAndDropPreview(previews, result.previewSlot, picture, job.options, feedback);
         } else {
-            previews.freePreview(slot);
+            previews.freePreview(result.previewSlot);
         }
     }
     work.outputTarget = job.settings.outputTarget;

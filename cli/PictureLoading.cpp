@@ -10,7 +10,7 @@ void acceptOtherPictureFormats(SourcePictureStore& sources) {
 
 int loadPictureIntoStore(const std::string& path, SourcePictureStore& sources,
                          UserFeedback& feedback) {
-    const int index = sources.loadBmpFile(path, feedback);
+    const int index = sources.loadPictureFile(path, feedback);
     if (index < 0) {
         feedback.showMessage(SourceLoadFailedMessage, "Error", MessageOwner::None,
                              MessageIcon::Warning);

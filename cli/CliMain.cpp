@@ -111,6 +111,7 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings,
     batch.outputFolder = options.outputDir;
     batch.previewPath = options.previewPath;
     batch.timings = options.timings;
+    batch.quality = options.quality;
     batch.previewPathIsFolder =
         options.previewPath && (options.pictures.size() > 1 || namesFolder(*options.previewPath));
     if (options.previewPath &&

@@ -31,8 +31,9 @@ std::string replaceFileExtension(const std::string& path, std::string_view exten
 /// Saves an encoded result (`lines` lines of `bytesPerLine` bytes back to back in `data`) as a
 /// BSAVE file, or as an even-line and an odd-line file with `interlace`, named automatically
 /// from `sourcePath` or through the save prompt (always the prompt when `sourcePath` is empty),
-/// with the palette joined or offered as a separate file for SCREEN5/7. A cancelled prompt or a
-/// file that cannot be created stops the writer silently; a failed write stops it with
+/// with the palette joined or offered as a separate file for SCREEN5/7. A cancelled prompt, an
+/// automatic name the feedback does not approve, or a file that cannot be created stops the
+/// writer silently; a failed write stops it with
 /// "書き込みに失敗しました。". Every file appears complete or not at all; an earlier file of the
 /// same name survives any failure. Data shorter than the sizes claim writes nothing and is
 /// reported as a failed write.

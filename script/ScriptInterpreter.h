@@ -27,6 +27,9 @@ struct ScriptRunResult {
     std::size_t stopPosition = 0;
     /// The run ended at a failing command (its message has been shown).
     bool endedWithError = false;
+    /// Byte position where the last command word read began: the failing command's place when
+    /// the run ended with an error.
+    std::size_t commandPosition = 0;
     /// The script's own settings record as the run left it.
     ConversionSettings settings;
 };

@@ -58,17 +58,6 @@ void pickZeroColour(ConversionSettings& settings, const Picture& picture) {
                                         static_cast<std::size_t>(x)];
 }
 
-/// The path output names are made from: the source path, or its file name in the output folder.
-std::string outputNamePath(const std::string& sourcePath, const ConversionServices& services) {
-    if (!services.outputFolder || sourcePath.empty()) {
-        return sourcePath;
-    }
-    const std::size_t slash = sourcePath.find_last_of('/');
-    const std::string fileName =
-        slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
-    return *services.outputFolder + "/" + fileName;
-}
-
 void resampleForScreen(const Picture& picture, std::vector<RgbPixel>& resampled,
                        ScreenGeometry geometry, const ConversionSettings& settings,
                        const ProgressCallback& progress) {
@@ -97,6 +86,17 @@ void encodeForScreen(const std::vector<RgbPixel>& resampled, ScreenGeometry geom
 }
 
 } // namespace
+
+std::string outputNamePath(const std::string& sourcePath,
+                           const std::optional<std::string>& outputFolder) {
+    if (!outputFolder || sourcePath.empty()) {
+        return sourcePath;
+    }
+    const std::size_t slash = sourcePath.find_last_of('/');
+    const std::string fileName =
+        slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
+    return *outputFolder + "/" + fileName;
+}
 
 int convertPicture(ConversionSettings& settings, int sourceIndex, ConversionServices& services) {
     UserFeedback& feedback = services.feedback;
@@ -171,7 +171,8 @@ int convertPicture(ConversionSettings& settings, int sourceIndex, ConversionServ
         palette.count == 16 ? geometry.dotsPerLine / 2 : geometry.dotsPerLine;
     if ((settings.outputTarget & OutputToFiles) != 0) {
         writeScreenFiles(MessageOwner::MainWindow,
-                         outputNamePath(services.sources.slot(sourceIndex).path, services),
+                         outputNamePath(services.sources.slot(sourceIndex).path,
+                                        services.outputFolder),
                          std::span(result).first(static_cast<std::size_t>(bytesPerLine) *
                                                  static_cast<std::size_t>(geometry.lines)),
                          bytesPerLine, geometry.lines, settings, feedback);

@@ -1,75 +1,102 @@
 #include "cli/BatchConverter.h"
 
-#include "cli/PictureLoading.h"
-#include "qtimage/QtPictureIo.h"
-#include "pipeline/ConversionPipeline.h"
+#include "cli/JobPlanning.h"
+#include "cli/OutputPlan.h"
+#include "cli/StopSignal.h"
 #include "engine/PreviewRenderer.h"
+#include "pipeline/ConversionPipeline.h"
 #include "pipeline/PreviewStore.h"
 #include "pipeline/SourcePictureStore.h"
+#include "qtimage/QtPictureIo.h"
 
 #include <atomic>
-#include <filesystem>
+#include <cstdio>
+#include <new>
 #include <thread>
 
 namespace tarvelo {
 
 namespace {
 
+enum class Outcome : char { NotStarted, Converted, Failed };
+
 struct Job {
     const std::vector<std::string>& pictures;
     const ConversionSettings& settings;
     const BatchOptions& options;
+    OutputGuard& guard;
     ConsolePrinter& printer;
     std::atomic<std::size_t> next{0};
     std::atomic<int> finished{0};
-    std::vector<char> failed;
+    MemoryBudget& memory;
+    std::vector<Outcome> outcomes;
     std::vector<ConversionSettings> resultSettings;
 };
 
-void saveAndDropPreview(PreviewStore& previews, int slot, const std::string& picture,
-                        const BatchOptions& options, ConsoleFeedback& feedback) {
-    const PreviewSlot& kept = previews.slot(slot);
-    const std::string target = options.previewPathIsFolder
-                                   ? previewFileFor(*options.previewPath, picture)
-                                   : *options.previewPath;
-    if (!savePng(kept.resultPixels, PreviewWidth, PreviewHeight, target)) {
+std::optional<std::string> previewFileOf(const BatchOptions& options, const std::string& picture) {
+    if (!options.previewPath) {
+        return std::nullopt;
+    }
+    return options.previewPathIsFolder ? previewFileFor(*options.previewPath, picture)
+                                       : *options.previewPath;
+}
+
+void saveAndDropPreview(PreviewStore& previews, int slot, const std::string& target,
+                        ConsoleFeedback& feedback) {
+    if (feedback.claimOutput(target, OutputKind::PngPreview) &&
+        !savePng(previews.slot(slot).resultPixels, PreviewWidth, PreviewHeight, target)) {
         feedback.showMessage(target + " に書き込めません。", "Error", MessageOwner::None,
                              MessageIcon::Warning);
     }
     previews.freePreview(slot);
 }
 
-void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, PreviewStore& previews) {
+void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, PreviewStore& previews,
+                ConsoleFeedback& feedback) {
     const std::string& picture = job.pictures[index];
-    ConsoleFeedback feedback(job.printer);
-    feedback.setPicture(picture);
     ConversionSettings work = job.settings;
-    const bool wantPreview = job.options.previewPath.has_value();
-    if (wantPreview) {
+    const std::optional<std::string> previewFile = previewFileOf(job.options, picture);
+    if (previewFile) {
         work.outputTarget |= OutputToPreview;
     }
-    const int source = loadPictureIntoStore(picture, sources, feedback);
+    const int total = static_cast<int>(job.pictures.size());
+    job.printer.showProgress(job.finished.load(), total, picture, 0);
+    const int source = loadPictureIntoStore(picture, sources, feedback, job.options.shaping);
     if (source >= 0) {
         ConversionServices services{sources, previews, feedback, {}, {}, job.options.outputFolder};
-        const int total = static_cast<int>(job.pictures.size());
         services.progress = [&job, &picture, total](std::int32_t percent) {
-            job.printer.showProgress("[" + std::to_string(job.finished.load() + 1) + "/" +
-                                     std::to_string(total) + "] " + picture + " " +
-                                     std::to_string(percent) + "%");
-            return true;
+            job.printer.showProgress(job.finished.load(), total, picture, percent);
+            return !stopRequested();
         };
         const int slot = convertPicture(work, source, services);
         if (slot < 0) {
             sources.releaseSource(source);
-        } else if (wantPreview) {
-            saveAndDropPreview(previews, slot, picture, job.options, feedback);
+        } else if (previewFile) {
+            saveAndDropPreview(previews, slot, *previewFile, feedback);
         } else {
             previews.freePreview(slot);
         }
     }
     work.outputTarget = job.settings.outputTarget;
     job.resultSettings[index] = work;
-    job.failed[index] = feedback.problems() > 0 ? 1 : 0;
+}
+
+/// One picture from its memory to its outcome. Running out of memory anywhere fails this
+/// picture only.
+void runOne(Job& job, std::size_t index, SourcePictureStore& sources, PreviewStore& previews) {
+    const std::string& picture = job.pictures[index];
+    ConsoleFeedback feedback(job.printer);
+    feedback.setSubject(picture);
+    feedback.guardOutputs(&job.guard, index);
+    const std::uint64_t held =
+        job.memory.acquire(conversionMemoryFor(picture, job.options.shaping.changesPictures()));
+    try {
+        convertOne(job, index, sources, previews, feedback);
+    } catch (const std::bad_alloc&) {
+        feedback.showMessage("メモリ不足です。", "Error", MessageOwner::None, MessageIcon::Warning);
+    }
+    job.memory.release(held);
+    job.outcomes[index] = feedback.problems() > 0 ? Outcome::Failed : Outcome::Converted;
     ++job.finished;
 }
 
@@ -77,24 +104,42 @@ void worker(Job& job) {
     SourcePictureStore sources;
     acceptOtherPictureFormats(sources);
     PreviewStore previews(sources);
-    for (std::size_t index = job.next++; index < job.pictures.size(); index = job.next++) {
-        convertOne(job, index, sources, previews);
+    for (std::size_t index = job.next++; index < job.pictures.size() && !stopRequested();
+         index = job.next++) {
+        if (job.outcomes[index] == Outcome::NotStarted) {
+            runOne(job, index, sources, previews);
+        }
+    }
+}
+
+/// Claims every output of every picture in the order given; a picture with an output that
+/// may not be written is refused as a whole before anything is converted.
+void claimAllOutputs(Job& job) {
+    for (std::size_t index = 0; index < job.pictures.size(); ++index) {
+        const std::string& picture = job.pictures[index];
+        for (const PlannedOutput& output :
+             plannedOutputs(picture, job.settings, job.options.outputFolder,
+                            previewFileOf(job.options, picture))) {
+            if (const auto refused = job.guard.claim(output.path, output.kind, index, picture)) {
+                job.printer.printMessage(picture, *refused + "; this picture is not converted");
+                job.guard.releaseClaims(index);
+                job.outcomes[index] = Outcome::Failed;
+                break;
+            }
+        }
     }
 }
 
 } // namespace
 
-std::string previewFileFor(const std::string& folder, const std::string& picture) {
-    return (std::filesystem::path(folder) / std::filesystem::path(picture).stem()).string() +
-           ".png";
-}
-
 BatchResult convertPictures(const std::vector<std::string>& pictures,
                             const ConversionSettings& settings, const BatchOptions& options,
-                            ConsolePrinter& printer) {
-    Job job{pictures, settings, options, printer, {}, {}, {}, {}};
-    job.failed.assign(pictures.size(), 0);
+                            OutputGuard& guard, ConsolePrinter& printer) {
+    MemoryBudget memory(options.memoryBudget > 0 ? options.memoryBudget : UINT64_MAX);
+    Job job{pictures, settings, options, guard, printer, {}, {}, memory, {}, {}};
+    job.outcomes.assign(pictures.size(), Outcome::NotStarted);
     job.resultSettings.assign(pictures.size(), settings);
+    claimAllOutputs(job);
     const std::size_t jobs =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), pictures.size());
     if (jobs <= 1) {
@@ -107,11 +152,24 @@ BatchResult convertPictures(const std::vector<std::string>& pictures,
     }
     printer.clearProgress();
     BatchResult result;
-    for (char failed : job.failed) {
-        result.failedPictures += failed;
+    for (const Outcome outcome : job.outcomes) {
+        (outcome == Outcome::Converted ? result.counts.converted
+         : outcome == Outcome::Failed  ? result.counts.failed
+                                       : result.counts.notStarted)++;
     }
     result.finalSettings = pictures.empty() ? settings : job.resultSettings.back();
     return result;
+}
+
+std::string summaryLine(const BatchCounts& counts, double seconds, std::string_view doneWord) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f s", seconds);
+    std::string line = std::to_string(counts.converted) + " " + std::string(doneWord) + ", " +
+                       std::to_string(counts.failed) + " failed";
+    if (counts.notStarted > 0) {
+        line += ", " + std::to_string(counts.notStarted) + " not started (stopped)";
+    }
+    return line + ", " + time;
 }
 
 } // namespace tarvelo

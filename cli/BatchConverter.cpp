@@ -18,7 +18,8 @@ namespace tarvelo {
 
 namespace {
 
-enum class Outcome : char { NotStarted, Converted, Failed };
+/// A picture stays NotConverted when a stop signal came before it or ended its conversion.
+enum class Outcome : char { NotConverted, Converted, Failed };
 
 struct Job {
     const std::vector<std::string>& pictures;
@@ -51,7 +52,8 @@ void saveAndDropPreview(PreviewStore& previews, int slot, const std::string& tar
     previews.freePreview(slot);
 }
 
-void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, PreviewStore& previews,
+/// Converts one picture; false when a stop signal ended the conversion before its result.
+bool convertOne(Job& job, std::size_t index, SourcePictureStore& sources, PreviewStore& previews,
                 ConsoleFeedback& feedback) {
     const std::string& picture = job.pictures[index];
     ConversionSettings work = job.settings;
@@ -61,6 +63,7 @@ void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, Previe
     }
     const int total = static_cast<int>(job.pictures.size());
     job.printer.showProgress(job.finished.load(), total, picture, 0);
+    bool finished = true;
     const int source = loadPictureIntoStore(picture, sources, feedback, job.options.shaping);
     if (source >= 0) {
         ConversionServices services{sources, previews, feedback, {}, {}, job.options.outputFolder};
@@ -68,17 +71,19 @@ void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, Previe
             job.printer.showProgress(job.finished.load(), total, picture, percent);
             return !stopRequested();
         };
-        const int slot = convertPicture(work, source, services);
-        if (slot < 0) {
+        const ConversionResult result = convertPicture(work, source, services);
+        finished = result.status != ConversionStatus::Stopped;
+        if (!result.storedPreview()) {
             sources.releaseSource(source);
         } else if (previewFile) {
-            saveAndDropPreview(previews, slot, *previewFile, feedback);
+            saveAndDropPreview(previews, result.previewSlot, *previewFile, feedback);
         } else {
-            previews.freePreview(slot);
+            previews.freePreview(result.previewSlot);
         }
     }
     work.outputTarget = job.settings.outputTarget;
     job.resultSettings[index] = work;
+    return finished;
 }
 
 /// One picture from its memory to its outcome. Running out of memory anywhere fails this
@@ -90,13 +95,16 @@ void runOne(Job& job, std::size_t index, SourcePictureStore& sources, PreviewSto
     feedback.guardOutputs(&job.guard, index);
     const std::uint64_t held =
         job.memory.acquire(conversionMemoryFor(picture, job.options.shaping.changesPictures()));
+    bool finished = true;
     try {
-        convertOne(job, index, sources, previews, feedback);
+        finished = convertOne(job, index, sources, previews, feedback);
     } catch (const std::bad_alloc&) {
         feedback.showMessage("メモリ不足です。", "Error", MessageOwner::None, MessageIcon::Warning);
     }
     job.memory.release(held);
-    job.outcomes[index] = feedback.problems() > 0 ? Outcome::Failed : Outcome::Converted;
+    job.outcomes[index] = !finished                 ? Outcome::NotConverted
+                          : feedback.problems() > 0 ? Outcome::Failed
+                                                    : Outcome::Converted;
     ++job.finished;
 }
 
@@ -106,7 +114,7 @@ void worker(Job& job) {
     PreviewStore previews(sources);
     for (std::size_t index = job.next++; index < job.pictures.size() && !stopRequested();
          index = job.next++) {
-        if (job.outcomes[index] == Outcome::NotStarted) {
+        if (job.outcomes[index] == Outcome::NotConverted) {
             runOne(job, index, sources, previews);
         }
     }
@@ -137,7 +145,7 @@ BatchResult convertPictures(const std::vector<std::string>& pictures,
                             OutputGuard& guard, ConsolePrinter& printer) {
     MemoryBudget memory(options.memoryBudget > 0 ? options.memoryBudget : UINT64_MAX);
     Job job{pictures, settings, options, guard, printer, {}, {}, memory, {}, {}};
-    job.outcomes.assign(pictures.size(), Outcome::NotStarted);
+    job.outcomes.assign(pictures.size(), Outcome::NotConverted);
     job.resultSettings.assign(pictures.size(), settings);
     claimAllOutputs(job);
     const std::size_t jobs =
@@ -155,7 +163,7 @@ BatchResult convertPictures(const std::vector<std::string>& pictures,
     for (const Outcome outcome : job.outcomes) {
         (outcome == Outcome::Converted ? result.counts.converted
          : outcome == Outcome::Failed  ? result.counts.failed
-                                       : result.counts.notStarted)++;
+                                       : result.counts.notConverted)++;
     }
     result.finalSettings = pictures.empty() ? settings : job.resultSettings.back();
     return result;
@@ -166,8 +174,8 @@ std::string summaryLine(const BatchCounts& counts, double seconds, std::string_v
     std::snprintf(time, sizeof time, "%.1f s", seconds);
     std::string line = std::to_string(counts.converted) + " " + std::string(doneWord) + ", " +
                        std::to_string(counts.failed) + " failed";
-    if (counts.notStarted > 0) {
-        line += ", " + std::to_string(counts.notStarted) + " not started (stopped)";
+    if (counts.notConverted > 0) {
+        line += ", " + std::to_string(counts.notConverted) + " not converted (stopped)";
     }
     return line + ", " + time;
 }

@@ -30,7 +30,7 @@ struct BatchOptions {
 struct BatchCounts {
     int converted = 0;
     int failed = 0;
-    int notStarted = 0; ///< left when a stop was asked for
+    int notConverted = 0; ///< left when a stop was asked for
 };
 
 struct BatchResult {

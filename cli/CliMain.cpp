@@ -160,7 +160,7 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings, O
     const BatchResult result = convertPictures(options.pictures, settings, batch, guard, printer);
     finalSettings = result.finalSettings;
     printer.printLine("tarvelo-cli: " + summaryLine(result.counts, secondsSince(start)));
-    return result.counts.failed > 0 || result.counts.notStarted > 0 ? ExitFailed : ExitDone;
+    return result.counts.failed > 0 || result.counts.notConverted > 0 ? ExitFailed : ExitDone;
 }
 
 int runScriptMode(const CliOptions& options, const ConversionSettings& settings, OutputGuard& guard,
@@ -182,12 +182,12 @@ int runScriptMode(const CliOptions& options, const ConversionSettings& settings,
     if (!result.loaded) {
         return ExitFailed;
     }
-    const BatchCounts counts{result.runs - result.runsFailed, result.runsFailed,
-                             result.runsNotStarted};
-    printer.printLine("tarvelo-cli: " + std::to_string(result.runs + result.runsNotStarted) +
-                      " script run" + (result.runs + result.runsNotStarted == 1 ? "" : "s") + ": " +
-                      summaryLine(counts, secondsSince(start), "done"));
-    return counts.failed > 0 || counts.notStarted > 0 ? ExitFailed : ExitDone;
+    const BatchCounts& runs = result.runs;
+    const int total = runs.converted + runs.failed + runs.notConverted;
+    printer.printLine("tarvelo-cli: " + std::to_string(total) + " script run" +
+                      (total == 1 ? "" : "s") + ": " +
+                      summaryLine(runs, secondsSince(start), "done"));
+    return runs.failed > 0 || runs.notConverted > 0 ? ExitFailed : ExitDone;
 }
 
 /// Writes the record at the end of the work, unless that would replace a file the run read, an

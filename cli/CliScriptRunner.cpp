@@ -153,25 +153,25 @@ ScriptBatchResult runScriptFile(const std::string& scriptPath,
         names.emplace_back();
     }
     const int total = static_cast<int>(names.size());
+    auto finishedRuns = [&result] { return result.runs.converted + result.runs.failed; };
     for (const std::string& picture : names) {
         if (stopRequested()) {
-            ++result.runsNotStarted;
+            ++result.runs.notConverted;
             continue;
         }
         host.startRun(picture.empty() ? scriptPath : picture);
-        services.progress = [&printer, &feedback, &result, total](std::int32_t percent) {
-            printer.showProgress(result.runs, total, feedback.subject(), percent);
+        services.progress = [&printer, &feedback, &finishedRuns, total](std::int32_t percent) {
+            printer.showProgress(finishedRuns(), total, feedback.subject(), percent);
             return !stopRequested();
         };
-        printer.showProgress(result.runs, total, picture.empty() ? scriptPath : picture, 0);
+        printer.showProgress(finishedRuns(), total, picture.empty() ? scriptPath : picture, 0);
         feedback.resetProblems();
         std::size_t badAt = 0;
         const std::optional<std::string> sourceName = utf8ToCp932(picture, &badAt);
-        ++result.runs;
         if (!sourceName) {
             feedback.showMessage("ファイル名を Shift-JIS に変換できません。", "Error",
                                  MessageOwner::None, MessageIcon::Warning);
-            ++result.runsFailed;
+            ++result.runs.failed;
             continue;
         }
         feedback.holdMessages(true);
@@ -184,8 +184,12 @@ ScriptBatchResult runScriptFile(const std::string& scriptPath,
         } else {
             feedback.flushHeld();
         }
-        if (run.endedWithError || feedback.problems() > 0) {
-            ++result.runsFailed;
+        if (run.stopped) {
+            ++result.runs.notConverted;
+        } else if (run.endedWithError || feedback.problems() > 0) {
+            ++result.runs.failed;
+        } else {
+            ++result.runs.converted;
         }
     }
     printer.clearProgress();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/BatchConverter.h"
 #include "cli/ConsoleFeedback.h"
 #include "cli/OutputGuard.h"
 #include "engine/ConversionSettings.h"
@@ -21,9 +22,9 @@ struct ScriptOutputs {
 
 struct ScriptBatchResult {
     bool loaded = false;
-    int runs = 0;
-    int runsFailed = 0;     ///< ended at an error, or a conversion in them showed a problem
-    int runsNotStarted = 0; ///< left when a stop was asked for
+    /// Runs that ended well, that ended at an error or showed a problem, and that a stop signal
+    /// cut short or left unstarted.
+    BatchCounts runs;
     /// The script's own record as the last run left it.
     ConversionSettings lastSettings;
 };

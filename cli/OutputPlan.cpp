@@ -24,11 +24,11 @@ std::vector<PlannedOutput> plannedOutputs(const std::string& picture,
                                OutputKind::ScreenFile});
         }
         // Only SCREEN5 and SCREEN7 have a palette to write out.
-        if (settings.isPaletteMode() && settings.paletteOutput == 2) {
+        if (settings.hasPaletteRegisters() && settings.paletteOutput == 2) {
             outputs.push_back(
                 {replaceFileExtension(base, settings.screenMode == 1 ? ".PL7" : ".PL5"),
                  OutputKind::GraphSaurusPalette});
-        } else if (settings.isPaletteMode() && settings.paletteOutput == 3) {
+        } else if (settings.hasPaletteRegisters() && settings.paletteOutput == 3) {
             outputs.push_back({replaceFileExtension(base, ".CSV"), OutputKind::CsvPalette});
         }
     }

@@ -43,7 +43,7 @@ void acceptOtherPictureFormats(SourcePictureStore& sources) {
 int loadPictureIntoStore(const std::string& path, SourcePictureStore& sources,
                          ConsoleFeedback& feedback, const PictureShaping& shaping) {
     try {
-        const int slot = sources.loadBmpFile(path, feedback);
+        const int slot = sources.loadPictureFile(path, feedback);
         if (slot < 0) {
             feedback.showMessage(SourceLoadFailedMessage, "Error", MessageOwner::None,
                                  MessageIcon::Warning);

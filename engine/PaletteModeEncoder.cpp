@@ -71,7 +71,7 @@ RgbPixel zeroKeyOf(const ConversionSettings& settings) {
 
 EncoderSetup setUp(const ConversionSettings& settings, std::span<const HalfToneTile> tiles) {
     EncoderSetup setup;
-    setup.sixteenColours = settings.isPaletteMode();
+    setup.sixteenColours = settings.hasPaletteRegisters();
     const bool mesh = settings.meshTile != 0;
     if (setup.sixteenColours) {
         // Without a tile list there is nothing to search, so single entries are used instead.

@@ -7,11 +7,12 @@
 #include <cmath>
 #include <vector>
 
-// The scaling resampler's numbers are fixed to the last bit: double precision throughout, with
-// the single-precision roundings the weights have always had (the sizes across a line, each line
-// weight, and the two weight sums after every addition), edges cut toward zero and operations in
-// the order written. The build keeps floating-point contraction off so that no compiler fuses a
-// multiply and an add and changes a rounding.
+// The scaling resampler's numbers are fixed to the last bit, because a conversion must give the
+// same screen file on every machine and build: double precision throughout, with single-precision
+// roundings at fixed places (the sizes across a line, each line weight, and the two weight sums
+// after every addition), edges cut toward zero and operations in the order written. The build
+// keeps floating-point contraction off so that no compiler fuses a multiply and an add and
+// changes a rounding.
 //
 // The work is arranged by source line: each source line's sums across every column window are
 // formed once and handed to every destination line whose window holds that line. Each dot still
@@ -74,7 +75,8 @@ bool sameTaps(const Window& a, const Window& b, const std::vector<Tap>& taps) {
 }
 
 /// The windows of `count` destination positions over `size` source positions. `size` and
-/// `count` arrive already converted the way each direction has always used them.
+/// `count` arrive in the precision their direction computes with (single for the widths,
+/// double for the heights).
 /// `singleWeights` rounds every weight to single precision when formed (the line weights).
 std::vector<Window> makeWindows(double size, double count, std::int32_t destinationCount,
                                 std::int32_t sourceCount, bool singleWeights,

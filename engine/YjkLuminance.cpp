@@ -40,7 +40,8 @@ int ntscLuminance(CarriedDot dot) {
 }
 
 int ntscModifiedLuminance(CarriedDot dot) {
-    // The weights the program has always used, whatever its 40:49:6 label says.
+    // 27:28:50 over 115 is this algorithm's weighting; the 40:49:6 of its display name is not
+    // what it computes. The name stays, as settings files and scripts choose it by number.
     return (27 * dot.red + 28 * dot.green + 50 * dot.blue) / 115;
 }
 

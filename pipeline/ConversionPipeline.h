@@ -3,6 +3,7 @@
 #include "engine/ConversionSettings.h"
 #include "engine/ProgressCallback.h"
 #include "engine/UserFeedback.h"
+#include "formats/ScreenFileWriter.h"
 
 #include <functional>
 #include <optional>
@@ -19,7 +20,8 @@ struct ConversionServices {
     SourcePictureStore& sources;
     PreviewStore& previews;
     UserFeedback& feedback;
-    /// Moves the progress bar; never asks to stop. May be empty.
+    /// Told the percentage before each line of resampling and encoding; answering false stops
+    /// the conversion (see `ConversionStatus::Stopped`). May be empty: never stops.
     ProgressCallback progress;
     /// Called after a preview was stored so the display can be drawn again. May be empty.
     std::function<void()> redrawMainDisplay;
@@ -28,6 +30,30 @@ struct ConversionServices {
     std::optional<std::string> outputFolder;
 };
 
+/// How a conversion ended.
+enum class ConversionStatus {
+    /// Encoded to the end; `files` and `previewSlot` say where the result went.
+    Converted,
+    /// Given up at a failure that has been shown to the user (picture not decodable, too small,
+    /// no palette, memory short, no free preview slot).
+    Failed,
+    /// The progress callback answered false. Nothing was shown, no file written, no preview
+    /// stored: the one who asked to stop knows.
+    Stopped,
+};
+
+/// What became of one `convertPicture` call.
+struct ConversionResult {
+    ConversionStatus status = ConversionStatus::Failed;
+    /// The preview slot filled, or -1 when no preview was stored. A filled slot took over the
+    /// caller's reference on the source picture; with -1 the caller still holds it.
+    int previewSlot = -1;
+    /// What the screen file writer did; nothing when `outputTarget` asks for no files or the
+    /// conversion ended before writing.
+    std::optional<ScreenFilesResult> files;
+
+    bool storedPreview() const { return previewSlot >= 0; }
+};
 /// The path output file names are made from: the source path, or its file name in
 /// `outputFolder` when one is given.
 std::string outputNamePath(const std::string& sourcePath,
@@ -36,8 +62,11 @@ std::string outputNamePath(const std::string& sourcePath,
 /// Converts the picture of source slot `sourceIndex` with `settings` (which receives the
 /// automatic palette colours and, in `zeroMode` 2, the zero colour), writing screen files
 /// and/or storing a preview as `outputTarget` says. Every failure is shown through the feedback
-/// interface. Returns the preview slot it filled, or -1 when no preview was stored; the caller
-/// keeps its source reference only in the second case and releases it then.
-int convertPicture(ConversionSettings& settings, int sourceIndex, ConversionServices& services);
+/// interface; a stop asked by the progress callback is not. No exception leaves it: memory that
+/// cannot be obtained is shown as "メモリ不足です。" and fails the conversion. On every path
+/// but a stored preview, everything the call obtained is released and a reserved preview slot
+/// given back.
+ConversionResult convertPicture(ConversionSettings& settings, int sourceIndex,
+                                ConversionServices& services);
 
 } // namespace tarvelo

@@ -27,11 +27,14 @@ struct ScriptRunResult {
     std::size_t stopPosition = 0;
     /// The run ended at a failing command (its message has been shown).
     bool endedWithError = false;
+    /// The script's own settings record as the run left it.
+    ConversionSettings settings;
+    /// A conversion was stopped through the progress callback, which ended the run there
+    /// (`endedWithError` stays false: nothing was shown).
+    bool stopped = false;
     /// Byte position where the last command word read began: the failing command's place when
     /// the run ended with an error.
     std::size_t commandPosition = 0;
-    /// The script's own settings record as the run left it.
-    ConversionSettings settings;
 };
 
 /// Runs a script (CP932 bytes; a NUL ends it) from a copy of `currentSettings`, with

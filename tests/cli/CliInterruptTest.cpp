@@ -63,7 +63,7 @@ TEST_F(CliTest, InterruptedBatchKeepsCompletedFilesAndLeavesNoTemporaries) {
 
         ASSERT_TRUE(WIFEXITED(status)) << messages;
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << messages;
-        EXPECT_NE(messages.find("not started (stopped)"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("not converted (stopped)"), std::string::npos) << messages;
         int written = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder.file("out"))) {
             SCOPED_TRACE(entry.path().string());

@@ -148,5 +148,26 @@ TEST_F(CliProtectionTest, PreviewPathsAndTheirFolders) {
     }
 }
 
+// A screen file that cannot be created is a failure the run reports, not a silent success: a
+// picture whose name is as long as names may be cannot get ".SC5" added. A name just short
+// enough converts (its temporary file must not need a longer name).
+TEST_F(CliProtectionTest, AScreenFileThatCannotBeCreatedFailsThePicture) {
+    const std::string tooLong(253, 'p');
+    writePicture(tooLong, 8, 8, makeRgbPixel(1, 2, 3));
+    const CliRun failed = runCli(folder.path(), tooLong);
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_NE(failed.err.find(": ファイルを作成できません。 " + tooLong +
+                              ".SC5 (cannot create the file)"),
+              std::string::npos)
+        << failed.err;
+    EXPECT_NE(failed.err.find("tarvelo-cli: 0 converted, 1 failed, "), std::string::npos);
+
+    const std::string longest(251, 'q');
+    writePicture(longest + ".bmp", 8, 8, makeRgbPixel(1, 2, 3));
+    const CliRun written = runCli(folder.path(), longest + ".bmp");
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(testing::readFile(folder.file(longest + ".SC5")).size(), 30375u);
+}
+
 } // namespace
 } // namespace tarvelo

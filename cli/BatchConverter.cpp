@@ -2,14 +2,15 @@
 
 #include "cli/JobPlanning.h"
 #include "cli/OutputPlan.h"
+#include "cli/QtModule.h"
 #include "cli/StopSignal.h"
 #include "engine/PreviewRenderer.h"
 #include "pipeline/ConversionPipeline.h"
 #include "pipeline/PreviewStore.h"
 #include "pipeline/SourcePictureStore.h"
-#include "qtimage/QtPictureIo.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <thread>
@@ -32,6 +33,8 @@ struct Job {
     MemoryBudget& memory;
     std::vector<Outcome> outcomes;
     std::vector<ConversionSettings> resultSettings;
+    /// Threads one picture's scaling may use: both cores when a single picture is converted.
+    int resampleThreads = 1;
 };
 
 std::optional<std::string> previewFileOf(const BatchOptions& options, const std::string& picture) {
@@ -45,11 +48,36 @@ std::optional<std::string> previewFileOf(const BatchOptions& options, const std:
 void saveAndDropPreview(PreviewStore& previews, int slot, const std::string& target,
                         ConsoleFeedback& feedback) {
     if (feedback.claimOutput(target, OutputKind::PngPreview) &&
-        !savePng(previews.slot(slot).resultPixels, PreviewWidth, PreviewHeight, target)) {
+        !savePngWithQt(previews.slot(slot).resultPixels, PreviewWidth, PreviewHeight, target)) {
         feedback.showMessage(target + " に書き込めません。", "Error", MessageOwner::None,
                              MessageIcon::Warning);
     }
     previews.freePreview(slot);
+}
+
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+/// One line of stage times: where a picture's time went.
+std::string timingsLine(const std::string& picture, std::chrono::nanoseconds read,
+                        const StageTimes& times) {
+    const std::pair<const char*, std::chrono::nanoseconds> stages[] = {{"read", read},
+                                                                       {"decode", times.decode},
+                                                                       {"resample", times.resample},
+                                                                       {"palette", times.palette},
+                                                                       {"encode", times.encode},
+                                                                       {"write", times.write},
+                                                                       {"preview", times.preview}};
+    std::string line = "tarvelo-cli: " + picture + ":";
+    std::chrono::nanoseconds total{};
+    for (const auto& [name, time] : stages) {
+        char text[48];
+        std::snprintf(text, sizeof text, " %s %.2f ms,", name, Milliseconds(time).count());
+        line += text;
+        total += time;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, " total %.2f ms", Milliseconds(total).count());
+    return line + text;
 }
 
 /// Converts one picture; false when a stop signal ended the conversion before its result.
@@ -58,15 +86,28 @@ bool convertOne(Job& job, std::size_t index, SourcePictureStore& sources, Previe
     const std::string& picture = job.pictures[index];
     ConversionSettings work = job.settings;
     const std::optional<std::string> previewFile = previewFileOf(job.options, picture);
+    // Nothing here shows a kept result, so one is made only when -p saves it.
     if (previewFile) {
         work.outputTarget |= OutputToPreview;
+    } else {
+        work.outputTarget &= ~OutputToPreview;
     }
     const int total = static_cast<int>(job.pictures.size());
     job.printer.showProgress(job.finished.load(), total, picture, 0);
     bool finished = true;
+    StageTimes times;
+    const auto readStart = std::chrono::steady_clock::now();
     const int source = loadPictureIntoStore(picture, sources, feedback, job.options.shaping);
+    const std::chrono::nanoseconds read = std::chrono::steady_clock::now() - readStart;
     if (source >= 0) {
-        ConversionServices services{sources, previews, feedback, {}, {}, job.options.outputFolder};
+        ConversionServices services{sources,
+                                    previews,
+                                    feedback,
+                                    {},
+                                    {},
+                                    job.options.outputFolder,
+                                    job.options.timings ? &times : nullptr,
+                                    job.resampleThreads};
         services.progress = [&job, &picture, total](std::int32_t percent) {
             job.printer.showProgress(job.finished.load(), total, picture, percent);
             return !stopRequested();
@@ -76,10 +117,15 @@ bool convertOne(Job& job, std::size_t index, SourcePictureStore& sources, Previe
         if (!result.storedPreview()) {
             sources.releaseSource(source);
         } else if (previewFile) {
+            const auto saveStart = std::chrono::steady_clock::now();
             saveAndDropPreview(previews, result.previewSlot, *previewFile, feedback);
+            times.preview += std::chrono::steady_clock::now() - saveStart;
         } else {
             previews.freePreview(result.previewSlot);
         }
+    }
+    if (job.options.timings) {
+        job.printer.printLine(timingsLine(picture, read, times));
     }
     work.outputTarget = job.settings.outputTarget;
     job.resultSettings[index] = work;
@@ -148,6 +194,7 @@ BatchResult convertPictures(const std::vector<std::string>& pictures,
     job.outcomes.assign(pictures.size(), Outcome::NotConverted);
     job.resultSettings.assign(pictures.size(), settings);
     claimAllOutputs(job);
+    job.resampleThreads = pictures.size() == 1 && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     const std::size_t jobs =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), pictures.size());
     if (jobs <= 1) {

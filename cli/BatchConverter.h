@@ -24,6 +24,8 @@ struct BatchOptions {
     PictureShaping shaping;
     /// Memory the jobs may take at once (see MemoryBudget); 0 for no bound.
     std::uint64_t memoryBudget = 0;
+    /// Print each picture's stage times.
+    bool timings = false;
 };
 
 /// How a batch went, for the exit status and the summary line.

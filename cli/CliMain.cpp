@@ -6,18 +6,18 @@
 #include "cli/ConsoleFeedback.h"
 #include "cli/JobPlanning.h"
 #include "cli/OutputGuard.h"
+#include "cli/QtModule.h"
 #include "cli/StopSignal.h"
 #include "engine/ConversionSettings.h"
 #include "engine/SettingsNames.h"
 #include "engine/SettingsText.h"
 #include "formats/SettingsOptions.h"
 
-#include <QCoreApplication>
-#include <QtGlobal>
-
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace tarvelo {
@@ -138,6 +138,7 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings, O
     BatchOptions batch;
     batch.outputFolder = options.outputDir;
     batch.previewPath = options.previewPath;
+    batch.timings = options.timings;
     batch.previewPathIsFolder =
         options.previewPath && (options.pictures.size() > 1 || namesFolder(*options.previewPath));
     if (options.previewPath &&
@@ -206,12 +207,27 @@ bool writeSettings(const std::string& path, const ConversionSettings& settings,
     return true;
 }
 
-/// Qt's own warnings (a picture plugin's complaint about a damaged file, libpng's about a
-/// colour profile) say nothing the program's messages do not; they are kept off the terminal.
-void silenceQt(QtMsgType type, const QMessageLogContext&, const QString&) {
-    if (type == QtFatalMsg) {
-        std::abort();
+/// Whether this run may need Qt: a script (which may name any picture), a PNG preview, or a
+/// picture that is not a BMP file. Qt is then started here, on the main thread, before any job
+/// runs.
+bool needsQt(const CliOptions& options) {
+    if (options.scriptFile || options.previewPath) {
+        return true;
     }
+    for (const std::string& picture : options.pictures) {
+        // A picture that cannot be opened fails the same way with or without Qt.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(picture, error)) {
+            continue;
+        }
+        std::ifstream file(picture, std::ios::binary);
+        char magic[2] = {0, 0};
+        file.read(magic, 2);
+        if (file.gcount() != 2 || magic[0] != 'B' || magic[1] != 'M') {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -247,10 +263,15 @@ int runCommandLine(int argc, char** argv) {
     }
 
     catchStopSignals();
-    qInstallMessageHandler(silenceQt);
-    // Qt's picture readers find their format plugins through the application object.
-    int qtArgc = 1;
-    QCoreApplication application(qtArgc, argv);
+    // The user's locale, as Qt's application object has always set it, whether or not Qt is
+    // loaded for this run.
+    std::setlocale(LC_ALL, "");
+    if (needsQt(*options)) {
+        std::string qtError;
+        if (!startQtModule(qtError)) {
+            printError(qtError);
+        }
+    }
     ConsolePrinter printer(!options->quiet && ::isatty(STDERR_FILENO) != 0);
     ConversionSettings finalSettings = settings;
     int status = ExitDone;
@@ -260,6 +281,7 @@ int runCommandLine(int argc, char** argv) {
         status = runPictures(*options, settings, guard, printer, finalSettings);
     }
     if (stopRequested()) {
+        stopQtModule();
         return stopExitStatus();
     }
     // What the work left: the last picture's record (its automatic palette entries filled
@@ -274,6 +296,7 @@ int runCommandLine(int argc, char** argv) {
         !writeSettings(*options->writeSettingsFile, finalSettings, guard)) {
         status = ExitFailed;
     }
+    stopQtModule();
     return status;
 }
 

@@ -3,12 +3,12 @@
 #include "cli/MessageGlosses.h"
 #include "cli/OutputPlan.h"
 #include "cli/PictureLoading.h"
+#include "cli/QtModule.h"
 #include "cli/StopSignal.h"
 #include "engine/PreviewRenderer.h"
 #include "pipeline/ConversionPipeline.h"
 #include "pipeline/PreviewStore.h"
 #include "pipeline/SourcePictureStore.h"
-#include "qtimage/QtPictureIo.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ShiftJis.h"
@@ -139,7 +139,8 @@ ScriptBatchResult runScriptFile(const std::string& scriptPath,
                                            ? previewFileFor(*outputs.previewPath, source)
                                            : *outputs.previewPath;
             if (feedback.claimOutput(target, OutputKind::PngPreview) &&
-                !savePng(previews.slot(slot).resultPixels, PreviewWidth, PreviewHeight, target)) {
+                !savePngWithQt(previews.slot(slot).resultPixels, PreviewWidth, PreviewHeight,
+                               target)) {
                 feedback.showMessage(target + " に書き込めません。", "Error", MessageOwner::None,
                                      MessageIcon::Warning);
             }

@@ -1,8 +1,8 @@
 #include "cli/PictureLoading.h"
 
+#include "cli/QtModule.h"
 #include "engine/DibDecoder.h"
 #include "engine/DibEncoder.h"
-#include "qtimage/QtPictureIo.h"
 
 #include <new>
 
@@ -37,7 +37,7 @@ int shapeStoredPicture(int slot, SourcePictureStore& sources, ConsoleFeedback& f
 } // namespace
 
 void acceptOtherPictureFormats(SourcePictureStore& sources) {
-    sources.setOtherPictureReader(readPictureAsDib);
+    sources.setOtherPictureReader(readPictureWithQt);
 }
 
 int loadPictureIntoStore(const std::string& path, SourcePictureStore& sources,

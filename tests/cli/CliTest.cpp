@@ -4,6 +4,7 @@
 #include "engine/ConversionSettings.h"
 #include "qtimage/QtPictureIo.h"
 #include "support/BmpBuilder.h"
+#include "support/Corpus.h"
 
 #include <gtest/gtest.h>
 
@@ -221,9 +222,10 @@ namespace {
 // Every questionable or bad file of the BMP suite is converted or refused with a message, and
 // the program always ends by itself with 0 or 1 (the sanitizer build turns any memory fault
 // into a signal or a non-zero status here).
-TEST(CliBmpSuite, BadAndQuestionableFilesConvertOrAreRefused) {
+class CliBmpSuite : public testing::CorpusTest {};
+
+TEST_F(CliBmpSuite, BadAndQuestionableFilesConvertOrAreRefused) {
     const std::filesystem::path suite = std::filesystem::path(testing::corpusDir()) / "bmpsuite";
-    ASSERT_TRUE(std::filesystem::is_directory(suite)) << suite;
     int files = 0;
     for (const char* folderName : {"b", "q"}) {
         for (const auto& entry : std::filesystem::directory_iterator(suite / folderName)) {

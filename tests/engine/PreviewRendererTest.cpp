@@ -1,6 +1,7 @@
 #include "engine/PreviewRenderer.h"
 
 #include "engine/ColourLevels.h"
+#include "support/SamePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,19 +37,18 @@ std::size_t bufferSize(std::uint32_t mode, bool interlace) {
     return (mode == 0 ? 128u : 256u) * (interlace ? 424u : 212u);
 }
 
-std::string describe(RgbPixel dot) {
-    return "(" + std::to_string(redOf(dot)) + ", " + std::to_string(greenOf(dot)) + ", " +
-           std::to_string(blueOf(dot)) + ")";
-}
-
-/// Five bits of a YJK channel to 8 bits, as the MSX2+ does: clamp to 0..31, then v x 255 / 31.
+/// Five bits of a YJK channel to 8 bits as the preview shows them: clamp to 0..31, then
+/// v x 255 / 31.
 std::uint32_t yjkChannel(int v) {
     v = v < 0 ? 0 : (v > 31 ? 31 : v);
     return static_cast<std::uint32_t>(v * 255 / 31);
 }
 
 /// What surface pixel (x, row) must show, worked out from the position: which line, which dot,
-/// which byte and which bits of it.
+/// which byte and which bits of it. Palette and SCREEN8 colours come from the level tables; the
+/// YJK colour is the renderer's own formula written again, so for the YJK modes this checks the
+/// layout only (which bytes and bits make a pixel). The YJK formula itself is checked by the
+/// hand-worked groups of YjkGroupsDecodeToTheKnownColours.
 RgbPixel expectedPixel(const std::vector<std::uint8_t>& bytes, const ConversionSettings& settings,
                        int x, int row) {
     const int line = settings.interlace != 0 ? row : row / 2;
@@ -103,18 +103,13 @@ TEST(RenderPreview, EveryModeDrawsEveryPixelFromItsDot) {
             }
             Surface surface = freshSurface();
             renderPreview(bytes, surface, settings);
-            bool same = true;
-            for (int row = 0; row < PreviewHeight && same; ++row) {
-                for (int x = 0; x < PreviewWidth && same; ++x) {
-                    const RgbPixel expected = expectedPixel(bytes, settings, x, row);
-                    if (pixelAt(surface, x, row) != expected) {
-                        ADD_FAILURE() << "first difference at pixel " << x << " of row " << row
-                                      << ": " << describe(pixelAt(surface, x, row))
-                                      << " instead of " << describe(expected);
-                        same = false;
-                    }
+            Surface expected;
+            for (int row = 0; row < PreviewHeight; ++row) {
+                for (int x = 0; x < PreviewWidth; ++x) {
+                    expected.push_back(expectedPixel(bytes, settings, x, row));
                 }
             }
+            EXPECT_EQ(testing::firstDifferingDot(surface, expected, PreviewWidth), "");
         }
     }
 }

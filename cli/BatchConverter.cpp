@@ -5,6 +5,8 @@
 #include "cli/QtModule.h"
 #include "cli/StopSignal.h"
 #include "engine/PreviewRenderer.h"
+#include "engine/QualityMetrics.h"
+#include "engine/ScreenGeometry.h"
 #include "pipeline/ConversionPipeline.h"
 #include "pipeline/PreviewStore.h"
 #include "pipeline/SourcePictureStore.h"
@@ -35,6 +37,8 @@ struct Job {
     std::vector<ConversionSettings> resultSettings;
     /// Threads one picture's scaling may use: both cores when a single picture is converted.
     int resampleThreads = 1;
+    /// With --quality: each picture's scores, when it was converted.
+    std::vector<std::optional<QualityScores>> quality;
 };
 
 std::optional<std::string> previewFileOf(const BatchOptions& options, const std::string& picture) {
@@ -86,8 +90,10 @@ bool convertOne(Job& job, std::size_t index, SourcePictureStore& sources, Previe
     const std::string& picture = job.pictures[index];
     ConversionSettings work = job.settings;
     const std::optional<std::string> previewFile = previewFileOf(job.options, picture);
-    // Nothing here shows a kept result, so one is made only when -p saves it.
-    if (previewFile) {
+    // Nothing here shows a kept result, so one is made only when -p saves it or the quality is
+    // measured on it (its source view and its result hold the picture scaled to the screen and
+    // what the files hold).
+    if (previewFile || job.options.quality) {
         work.outputTarget |= OutputToPreview;
     } else {
         work.outputTarget &= ~OutputToPreview;
@@ -114,6 +120,13 @@ bool convertOne(Job& job, std::size_t index, SourcePictureStore& sources, Previe
         };
         const ConversionResult result = convertPicture(work, source, services);
         finished = result.status != ConversionStatus::Stopped;
+        if (result.storedPreview() && job.options.quality) {
+            const PreviewSlot& kept = previews.slot(result.previewSlot);
+            job.quality[index] = measureQuality(screenDotsOf(kept.sourcePixels, kept.settings),
+                                                screenDotsOf(kept.resultPixels, kept.settings),
+                                                screenGeometryFor(kept.settings).dotsPerLine,
+                                                screenGeometryFor(kept.settings).lines);
+        }
         if (!result.storedPreview()) {
             sources.releaseSource(source);
         } else if (previewFile) {
@@ -184,15 +197,43 @@ void claimAllOutputs(Job& job) {
     }
 }
 
+/// "PICTURE: mean CIEDE2000 1.234, SSIM 0.9567" for every picture measured, in picture order,
+/// then the means when there were several.
+void printQuality(const Job& job) {
+    const auto scoresLine = [](const std::string& name, const QualityScores& scores) {
+        char text[64];
+        std::snprintf(text, sizeof text, ": mean CIEDE2000 %.3f, SSIM %.4f", scores.meanDeltaE2000,
+                      scores.ssim);
+        return name + text;
+    };
+    QualityScores sum;
+    int measured = 0;
+    for (std::size_t index = 0; index < job.pictures.size(); ++index) {
+        if (const std::optional<QualityScores>& scores = job.quality[index]) {
+            job.printer.printResult(scoresLine(job.pictures[index], *scores));
+            sum.meanDeltaE2000 += scores->meanDeltaE2000;
+            sum.ssim += scores->ssim;
+            ++measured;
+        }
+    }
+    if (measured > 1) {
+        sum.meanDeltaE2000 /= measured;
+        sum.ssim /= measured;
+        job.printer.printResult(
+            scoresLine("mean of " + std::to_string(measured) + " pictures", sum));
+    }
+}
+
 } // namespace
 
 BatchResult convertPictures(const std::vector<std::string>& pictures,
                             const ConversionSettings& settings, const BatchOptions& options,
                             OutputGuard& guard, ConsolePrinter& printer) {
     MemoryBudget memory(options.memoryBudget > 0 ? options.memoryBudget : UINT64_MAX);
-    Job job{pictures, settings, options, guard, printer, {}, {}, memory, {}, {}};
+    Job job{pictures, settings, options, guard, printer, {}, {}, memory, {}, {}, 1, {}};
     job.outcomes.assign(pictures.size(), Outcome::NotConverted);
     job.resultSettings.assign(pictures.size(), settings);
+    job.quality.assign(pictures.size(), std::nullopt);
     claimAllOutputs(job);
     job.resampleThreads = pictures.size() == 1 && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     const std::size_t jobs =
@@ -206,6 +247,9 @@ BatchResult convertPictures(const std::vector<std::string>& pictures,
         }
     }
     printer.clearProgress();
+    if (options.quality) {
+        printQuality(job);
+    }
     BatchResult result;
     for (const Outcome outcome : job.outcomes) {
         (outcome == Outcome::Converted ? result.counts.converted

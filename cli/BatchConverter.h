@@ -26,6 +26,8 @@ struct BatchOptions {
     std::uint64_t memoryBudget = 0;
     /// Print each picture's stage times.
     bool timings = false;
+    /// Print each picture's quality scores (on standard output, in picture order, at the end).
+    bool quality = false;
 };
 
 /// How a batch went, for the exit status and the summary line.

@@ -139,6 +139,7 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings, O
     batch.outputFolder = options.outputDir;
     batch.previewPath = options.previewPath;
     batch.timings = options.timings;
+    batch.quality = options.quality;
     batch.previewPathIsFolder =
         options.previewPath && (options.pictures.size() > 1 || namesFolder(*options.previewPath));
     if (options.previewPath &&
@@ -149,8 +150,10 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings, O
     batch.shaping = options.shaping;
     // Three quarters of what is free now, so the machine keeps room for everything else.
     batch.memoryBudget = availableMemory() / 4 * 3;
-    if ((settings.outputTarget & OutputToFiles) == 0 && !options.previewPath) {
-        // The record keeps results as previews only; without -p nothing would be left behind.
+    if ((settings.outputTarget & OutputToFiles) == 0 && !options.previewPath &&
+        !options.quality) {
+        // The record keeps results as previews only; without -p (or the quality report, which
+        // is then what is wanted) nothing would be left behind.
         printer.printLine("tarvelo-cli: the settings write no screen files (output target: " +
                           std::string(nameOf(outputTargetNames(), settings.outputTarget - 1)) +
                           "); use -p to save the previews");

@@ -29,6 +29,17 @@ OutputKind kindOfPrompt(const std::vector<FileFilter>& filters) {
 
 ConsolePrinter::ConsolePrinter(bool showProgress) : m_showProgress(showProgress) {}
 
+void ConsolePrinter::printResult(const std::string& line) {
+    std::lock_guard lock(m_mutex);
+    if (m_progressShown) {
+        std::fputs(ClearLine, stderr);
+        m_progressShown = false;
+    }
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 void ConsolePrinter::printLine(const std::string& line) {
     std::lock_guard lock(m_mutex);
     if (m_progressShown) {

@@ -19,6 +19,8 @@ public:
     void printLine(const std::string& line);
     /// "tarvelo-cli: SUBJECT: text", the style of every message the program prints.
     void printMessage(const std::string& subject, const std::string& text);
+    /// A line of the program's results, on standard output.
+    void printResult(const std::string& line);
     /// The bar: `done` of `total` pictures finished, `picture` at `percent`.
     void showProgress(int done, int total, const std::string& picture, int percent);
     void clearProgress();

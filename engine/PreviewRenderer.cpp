@@ -111,4 +111,25 @@ void renderPreview(std::span<const std::uint8_t> encoded, std::span<RgbPixel> su
     }
 }
 
+std::vector<RgbPixel> screenDotsOf(std::span<const RgbPixel> surface,
+                                   const ConversionSettings& settings) {
+    const auto surfaceSize = static_cast<std::size_t>(PreviewWidth) * PreviewHeight;
+    if (surface.size() != surfaceSize) {
+        return {};
+    }
+    const ScreenGeometry geometry = screenGeometryFor(settings);
+    const std::int32_t stepX = PreviewWidth / geometry.dotsPerLine;
+    const std::int32_t stepY = PreviewHeight / geometry.lines;
+    std::vector<RgbPixel> dots;
+    dots.reserve(static_cast<std::size_t>(geometry.dotsPerLine) *
+                 static_cast<std::size_t>(geometry.lines));
+    for (std::int32_t y = 0; y < geometry.lines; ++y) {
+        for (std::int32_t x = 0; x < geometry.dotsPerLine; ++x) {
+            dots.push_back(surface[static_cast<std::size_t>(y * stepY) * PreviewWidth +
+                                   static_cast<std::size_t>(x * stepX)]);
+        }
+    }
+    return dots;
+}
+
 } // namespace tarvelo

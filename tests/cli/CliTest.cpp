@@ -38,6 +38,48 @@ TEST_F(CliTest, TimingsNameEveryStage) {
     EXPECT_FALSE(testing::readFile(folder.file("pic.png")).empty());
 }
 
+/// The mean CIEDE2000 of a --quality line ("NAME: mean CIEDE2000 1.234, SSIM 0.9876").
+double deltaEOf(const std::string& line) {
+    const std::size_t at = line.find("mean CIEDE2000 ");
+    return at == std::string::npos ? -1 : std::stod(line.substr(at + 15));
+}
+
+TEST_F(CliTest, QualityReportsEachPictureInOrderAndTheMean) {
+    std::vector<RgbPixel> blend;
+    for (std::uint32_t y = 0; y < 48; ++y) {
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            blend.push_back(makeRgbPixel(x * 4, y * 5, 255 - x * 2));
+        }
+    }
+    testing::writeFile(folder.file("blend.bmp"), testing::makeBmp24(64, 48, blend));
+    writePicture("flat.bmp", 16, 16, makeRgbPixel(40, 90, 200));
+    double means[2] = {};
+    int run = 0;
+    for (const char* encoder : {"specified", "perceptual"}) {
+        SCOPED_TRACE(encoder);
+        const CliRun result =
+            runCli(folder.path(), std::string("--quality --resize --mode 12 --output preview "
+                                              "--encoder ") +
+                                      encoder + " blend.bmp flat.bmp");
+        EXPECT_EQ(result.status, 0) << result.output;
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            lines.push_back(result.out.substr(start, end - start));
+        }
+        ASSERT_EQ(lines.size(), 3u) << result.out;
+        EXPECT_EQ(lines[0].rfind("blend.bmp: mean CIEDE2000 ", 0), 0u);
+        EXPECT_EQ(lines[1].rfind("flat.bmp: mean CIEDE2000 ", 0), 0u);
+        EXPECT_EQ(lines[2].rfind("mean of 2 pictures: mean CIEDE2000 ", 0), 0u);
+        EXPECT_NE(lines[2].find(", SSIM "), std::string::npos);
+        EXPECT_NEAR(deltaEOf(lines[2]), (deltaEOf(lines[0]) + deltaEOf(lines[1])) / 2, 0.002);
+        means[run++] = deltaEOf(lines[2]);
+    }
+    EXPECT_GT(means[1], 0);
+    EXPECT_LT(means[1], means[0]);
+}
+
 TEST_F(CliTest, FailingPictureExitsOneAndWritesNothing) {
     testing::writeFile(folder.file("bad.bmp"), {'B', 'M', 1, 2, 3});
     const CliRun run = runCli(folder.path(), "bad.bmp");

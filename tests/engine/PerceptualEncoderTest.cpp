@@ -53,21 +53,12 @@ std::vector<RgbPixel> photoLike(const ScreenGeometry& g) {
     return dots;
 }
 
-/// What the MSX shows for encoded data: the preview surface read back at the screen's dots.
+/// What the MSX shows for encoded data.
 std::vector<RgbPixel> shownDots(const std::vector<std::uint8_t>& encoded,
                                 const ConversionSettings& settings) {
     std::vector<RgbPixel> surface(static_cast<std::size_t>(PreviewWidth) * PreviewHeight);
     renderPreview(encoded, surface, settings);
-    const ScreenGeometry g = screenGeometryFor(settings);
-    const int stepX = PreviewWidth / g.dotsPerLine;
-    const int stepY = PreviewHeight / g.lines;
-    std::vector<RgbPixel> dots;
-    for (int y = 0; y < g.lines; ++y) {
-        for (int x = 0; x < g.dotsPerLine; ++x) {
-            dots.push_back(surface[static_cast<std::size_t>(y * stepY * PreviewWidth + x * stepX)]);
-        }
-    }
-    return dots;
+    return screenDotsOf(surface, settings);
 }
 
 /// Converts `picture` as the pipeline does with the record's encoder; `settings` receives the

@@ -30,12 +30,19 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
 std::optional<std::vector<std::uint8_t>> readPictureAsDib(const std::string& path) {
     QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(true);
-    QImage image = reader.read();
+    const QImage image = reader.read();
     if (image.isNull()) {
         return std::nullopt;
     }
+    return dibFromImage(image);
+}
+
+std::vector<std::uint8_t> dibFromImage(const QImage& picture) {
+    if (picture.isNull()) {
+        return {};
+    }
     // Transparent areas are composed over black, as a 24-bit picture has no alpha.
-    image = image.convertToFormat(QImage::Format_RGB888);
+    const QImage image = picture.convertToFormat(QImage::Format_RGB888);
     const int width = image.width();
     const int height = image.height();
     const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
@@ -64,13 +71,22 @@ std::optional<std::vector<std::uint8_t>> readPictureAsDib(const std::string& pat
     return dib;
 }
 
+std::vector<std::string> readablePictureSuffixes() {
+    std::vector<std::string> suffixes;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        suffixes.push_back(format.toLower().toStdString());
+    }
+    return suffixes;
+}
+
 bool savePng(const std::vector<RgbPixel>& pixels, int width, int height, const std::string& path) {
     QImage image(width, height, QImage::Format_RGB888);
     for (int y = 0; y < height; ++y) {
         uchar* line = image.scanLine(y);
         for (int x = 0; x < width; ++x) {
-            const RgbPixel pixel = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                          static_cast<std::size_t>(x)];
+            const RgbPixel pixel =
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x)];
             line[3 * x] = static_cast<uchar>(redOf(pixel));
             line[3 * x + 1] = static_cast<uchar>(greenOf(pixel));
             line[3 * x + 2] = static_cast<uchar>(blueOf(pixel));

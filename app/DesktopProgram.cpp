@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/ProgramState.h"
 #include "app/QtDesktopFeedback.h"
+#include "app/SmallDialogs.h"
 
 #include <QApplication>
 #include <QIcon>

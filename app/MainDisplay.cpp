@@ -2,6 +2,7 @@
 
 #include "app/ProgramState.h"
 #include "engine/PreviewRenderer.h"
+#include "resources/Resources.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -19,10 +20,10 @@ constexpr int TitleHeight = 212;
 const QColor ReadoutBlue(0, 0, 120);
 const QColor ReadoutRed(120, 0, 0);
 
-/// The title picture stretched to the display, every dot becoming 2 x 2. A plain dark blue
-/// picture stands in when the program was built without its resources.
+/// The title picture stretched to the display, every dot becoming 2 x 2. Should it not load,
+/// the display is dark blue behind the read-out.
 QImage stretchedTitle() {
-    QImage title(QStringLiteral(":/resources/title106.bmp"));
+    QImage title(QString::fromLatin1(TitlePicturePath));
     if (title.isNull()) {
         title = QImage(TitleWidth, TitleHeight, QImage::Format_RGB32);
         title.fill(ReadoutBlue);

@@ -11,7 +11,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
@@ -36,17 +35,6 @@ std::vector<std::string> droppedFiles(const QMimeData* data) {
 }
 
 } // namespace
-
-QIcon programIcon() {
-    QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256}) {
-        const QString file = QStringLiteral(":/resources/icon101-%1.png").arg(size);
-        if (QFile::exists(file)) {
-            icon.addFile(file, QSize(size, size));
-        }
-    }
-    return icon;
-}
 
 MainWindow::MainWindow(ProgramState& state) : QMainWindow(nullptr), m_state(state) {
     setObjectName(QStringLiteral("mainWindow"));

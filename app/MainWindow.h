@@ -47,7 +47,4 @@ private:
     bool m_closeRequested = false;
 };
 
-/// Icon 101 in every size the program carries.
-QIcon programIcon();
-
 } // namespace tarvelo

@@ -1,6 +1,7 @@
 #include "app/SmallDialogs.h"
 
 #include "app/DialogUnits.h"
+#include "resources/Resources.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -31,6 +32,14 @@ QLabel* addLabel(QDialog& dialog, const QString& text, QRect place, Qt::Alignmen
 
 } // namespace
 
+QIcon programIcon() {
+    QIcon icon;
+    for (const QString& file : programIconPaths()) {
+        icon.addFile(file);
+    }
+    return icon;
+}
+
 AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("dialog103"));
     setWindowTitle(tr("バージョン情報"));
@@ -47,7 +56,7 @@ AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
     auto* icon = new QLabel(this);
     const QRect iconPlace = units.rect(7, 7, 20, 20);
     icon->setGeometry(iconPlace.x(), iconPlace.y(), 32, 32);
-    icon->setPixmap(windowIcon().pixmap(32, 32));
+    icon->setPixmap(programIcon().pixmap(32, 32));
 
     addLabel(*this, QStringLiteral("Tarvelo converter"), units.rect(36, 7, 108, 9), Qt::AlignLeft);
     addLabel(*this, tr("Version %1").arg(QStringLiteral(TARVELO_VERSION)),

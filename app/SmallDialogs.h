@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 
 class QLabel;
 class QProgressBar;
 
 namespace tarvelo {
+
+/// Icon 101 in every size the program carries: its windows' icon and the about box's.
+QIcon programIcon();
 
 /// The about box "バージョン情報" (dialog 103): the program's icon, its name and the version of
 /// the build. OK, Enter and the close box close it; Escape does not.

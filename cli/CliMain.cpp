@@ -7,6 +7,7 @@
 #include "engine/ConversionSettings.h"
 #include "engine/SettingsNames.h"
 #include "engine/SettingsText.h"
+#include "formats/SettingsOptions.h"
 
 #include <QCoreApplication>
 
@@ -24,23 +25,56 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
 constexpr const char* DefaultSettingsFile = "TARVELO.TVL";
+constexpr const char* SettingsUnreadable =
+    "設定ファイルの読み込みに失敗しました。 (cannot read the settings file)";
 
-void printError(const std::string& text) { std::fprintf(stderr, "tarvelo-cli: %s\n", text.c_str()); }
+void printError(const std::string& text) {
+    std::fprintf(stderr, "tarvelo-cli: %s\n", text.c_str());
+}
 
-/// The settings to start from: the file named, else TARVELO.TVL when present, else defaults.
+/// A settings file named with -s must be a whole record: a picture or a script given by
+/// mistake would otherwise load as a record of nonsense without a word.
+bool isSettingsRecordFile(const std::string& path, std::string& problem) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || !std::filesystem::is_regular_file(path, error)) {
+        problem = SettingsUnreadable;
+        return false;
+    }
+    if (size != SettingsRecordSize) {
+        problem = "not a settings file (" + std::to_string(size) +
+                  " bytes; a settings record has exactly 288)";
+        return false;
+    }
+    return true;
+}
+
+/// The settings to start from: the file named, else TARVELO.TVL when present, else defaults;
+/// then the settings options in their order.
 bool loadStartSettings(const CliOptions& options, ConversionSettings& settings) {
     if (options.settingsFile) {
-        if (!loadSettingsFile(settings, *options.settingsFile)) {
-            printError("cannot read the settings file " + *options.settingsFile);
+        std::string problem;
+        if (isSettingsRecordFile(*options.settingsFile, problem) &&
+            !loadSettingsFile(settings, *options.settingsFile)) {
+            problem = SettingsUnreadable;
+        }
+        if (!problem.empty()) {
+            printError(*options.settingsFile + ": " + problem);
             return false;
         }
-        return true;
-    }
-    std::error_code error;
-    if (std::filesystem::is_regular_file(DefaultSettingsFile, error)) {
-        loadSettingsFile(settings, DefaultSettingsFile);
     } else {
-        resetSettings(settings);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(DefaultSettingsFile, error)) {
+            loadSettingsFile(settings, DefaultSettingsFile);
+        } else {
+            resetSettings(settings);
+        }
+    }
+    for (const SettingsChange& change : options.settingsChanges) {
+        if (const auto refused = applySettingsOption(settings, *change.option, change.value)) {
+            printError(*refused + " (see --help)");
+            return false;
+        }
     }
     return true;
 }
@@ -49,10 +83,25 @@ bool prepareFolder(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_directory(folder, error)) {
-        printError("cannot use the folder " + folder);
+        printError(folder + ": cannot make or use this folder");
         return false;
     }
     return true;
+}
+
+/// A path that ends in a slash or is an existing folder names a folder.
+bool namesFolder(const std::string& path) {
+    std::error_code error;
+    return path.ends_with('/') || std::filesystem::is_directory(path, error);
+}
+
+/// Makes the folder of previews, or the folder a single preview file goes into.
+bool preparePreviewPath(const std::string& path, bool isFolder) {
+    if (isFolder) {
+        return prepareFolder(path);
+    }
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() || prepareFolder(parent.string());
 }
 
 int runPictures(const CliOptions& options, const ConversionSettings& settings,
@@ -60,15 +109,15 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings,
     BatchOptions batch;
     batch.outputFolder = options.outputDir;
     batch.previewPath = options.previewPath;
-    std::error_code error;
     batch.previewPathIsFolder =
-        options.previewPath && (options.pictures.size() > 1 ||
-                                std::filesystem::is_directory(*options.previewPath, error));
-    if (batch.previewPathIsFolder && !prepareFolder(*options.previewPath)) {
+        options.previewPath && (options.pictures.size() > 1 || namesFolder(*options.previewPath));
+    if (options.previewPath &&
+        !preparePreviewPath(*options.previewPath, batch.previewPathIsFolder)) {
         return ExitUsage;
     }
-    batch.jobs = options.jobs > 0 ? options.jobs
-                                  : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    batch.jobs = options.jobs > 0
+                     ? options.jobs
+                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if ((settings.outputTarget & OutputToFiles) == 0 && !options.previewPath) {
         // The record keeps results as previews only; without -p nothing would be left behind.
         printer.printLine("tarvelo-cli: the settings write no screen files (output target: " +
@@ -112,20 +161,17 @@ int runCommandLine(int argc, char** argv) {
         std::printf("tarvelo-cli %s\n", TARVELO_VERSION);
         return ExitDone;
     }
+    ConversionSettings settings;
+    if (!loadStartSettings(*options, settings)) {
+        return ExitUsage;
+    }
     if (options->pictures.empty() && !options->scriptFile && !options->showSettings &&
-        !options->writeSettingsFile) {
+        !options->printOptions && !options->writeSettingsFile) {
         printError("no picture given (see --help)");
         return ExitUsage;
     }
     if (options->outputDir && !prepareFolder(*options->outputDir)) {
         return ExitUsage;
-    }
-    ConversionSettings settings;
-    if (!loadStartSettings(*options, settings)) {
-        return ExitUsage;
-    }
-    if (options->showSettings) {
-        std::fputs(buildSettingsText("設定", settings).c_str(), stdout);
     }
 
     // Qt's picture readers find their format plugins through the application object.
@@ -139,8 +185,17 @@ int runCommandLine(int argc, char** argv) {
     } else if (!options->pictures.empty()) {
         status = runPictures(*options, settings, printer, finalSettings);
     }
-    if (options->writeSettingsFile && !saveSettingsFile(finalSettings, *options->writeSettingsFile)) {
-        printError("cannot write the settings file " + *options->writeSettingsFile);
+    // What the work left: the last picture's record (its automatic palette entries filled
+    // in), or the script's own record at the end of its last run.
+    if (options->showSettings) {
+        std::fputs(buildSettingsText("設定", finalSettings).c_str(), stdout);
+    }
+    if (options->printOptions) {
+        std::printf("%s\n", settingsToOptionLine(finalSettings).c_str());
+    }
+    if (options->writeSettingsFile &&
+        !saveSettingsFile(finalSettings, *options->writeSettingsFile)) {
+        printError(*options->writeSettingsFile + ": cannot write the settings file");
         status = ExitFailed;
     }
     return status;

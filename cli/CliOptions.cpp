@@ -1,101 +1,257 @@
 #include "cli/CliOptions.h"
 
-#include <charconv>
+#include "formats/OptionValues.h"
 
 namespace tarvelo {
 
 namespace {
 
-bool takeValue(const std::vector<std::string>& arguments, std::size_t& i, std::string& value,
-               std::string& error) {
-    const std::string& option = arguments[i];
-    if (i + 1 >= arguments.size()) {
-        error = "option " + option + " needs a value";
-        return false;
-    }
-    value = arguments[++i];
-    return true;
+using Refusal = std::optional<std::string>;
+
+/// An option that stores its value into a text field.
+CliOption textOption(std::string_view longName, char shortName, std::string_view valueName,
+                     std::string_view help, std::optional<std::string> CliOptions::*field) {
+    return {longName, shortName, valueName, help,
+            [field](CliOptions& options, std::string_view value) -> Refusal {
+                options.*field = std::string(value);
+                return std::nullopt;
+            }};
 }
 
-bool parseJobs(const std::string& text, int& jobs, std::string& error) {
-    int value = 0;
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (problem != std::errc{} || end != text.data() + text.size() || value < 1 || value > 256) {
-        error = "--jobs needs a number from 1 to 256, not \"" + text + "\"";
-        return false;
+/// An option without a value that switches a field on.
+CliOption switchOption(std::string_view longName, char shortName, std::string_view help,
+                       bool CliOptions::*field) {
+    return {longName, shortName, "", help,
+            [field](CliOptions& options, std::string_view) -> Refusal {
+                options.*field = true;
+                return std::nullopt;
+            }};
+}
+
+Refusal takeJobs(CliOptions& options, std::string_view value) {
+    const std::optional<std::int64_t> jobs = readInteger(value, 1, 256);
+    if (!jobs) {
+        return "\"" + std::string(value) + "\" is not a number from 1 to 256";
     }
-    jobs = value;
-    return true;
+    options.jobs = static_cast<int>(*jobs);
+    return std::nullopt;
+}
+
+std::vector<CliOption> buildTable() {
+    using O = CliOptions;
+    return {
+        textOption("--settings", 's', "FILE",
+                   "start from this settings file, a 288-byte record (default: TARVELO.TVL in "
+                   "the current folder when it exists, else the defaults)",
+                   &O::settingsFile),
+        textOption("--output-dir", 'o', "DIR",
+                   "write screen and palette files into DIR, created when missing (default: "
+                   "beside each picture)",
+                   &O::outputDir),
+        textOption("--preview", 'p', "PATH",
+                   "save the 512x424 preview as a PNG file; a folder (created when missing) "
+                   "when PATH ends in / or is one, or several pictures are given",
+                   &O::previewPath),
+        textOption("--write-settings", 0, "FILE",
+                   "write the settings record as it stands after the work (after a script: "
+                   "the script's record); without a picture, the record -s and the options make",
+                   &O::writeSettingsFile),
+        switchOption("--show-settings", 0,
+                     "print the settings read-out (as --write-settings "
+                     "would write it)",
+                     &O::showSettings),
+        switchOption("--print-options", 0,
+                     "print the options that make the same record from "
+                     "the defaults (as --write-settings would write it)",
+                     &O::printOptions),
+        textOption("--script", 0, "FILE",
+                   "run a script once for each PICTURE (the picture preset as the source "
+                   "name), or once when no picture is given",
+                   &O::scriptFile),
+        {"--jobs", 'j', "N",
+         "convert up to N pictures at once (default: the cores, fewer when the pictures need "
+         "more memory than the machine has free)",
+         takeJobs},
+        switchOption("--quiet", 'q', "no progress bar", &O::quiet),
+        switchOption("--help", 'h', "show this text", &O::help),
+        switchOption("--version", 'V', "show the version", &O::version),
+    };
+}
+
+const CliOption* findLong(std::string_view name) {
+    for (const CliOption& option : cliOptions()) {
+        if (option.longName == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+const CliOption* findShort(char name) {
+    for (const CliOption& option : cliOptions()) {
+        if (option.shortName != 0 && option.shortName == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+/// Reads the arguments one by one; each step consumes one argument and maybe its value.
+class Parser {
+public:
+    explicit Parser(const std::vector<std::string>& arguments) : m_arguments(arguments) {}
+
+    std::optional<CliOptions> run(std::string& error) {
+        for (m_next = 0; m_next < m_arguments.size() && error.empty();) {
+            const std::string& argument = m_arguments[m_next++];
+            if (m_onlyPictures || argument.size() < 2 || argument[0] != '-') {
+                m_options.pictures.push_back(argument);
+            } else if (argument == "--") {
+                m_onlyPictures = true;
+            } else if (argument[1] == '-') {
+                error = takeLong(argument);
+            } else {
+                error = takeShorts(argument);
+            }
+        }
+        if (!error.empty()) {
+            return std::nullopt;
+        }
+        return m_options;
+    }
+
+private:
+    /// "--name", "--name VALUE" or "--name=VALUE".
+    std::string takeLong(const std::string& argument) {
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const std::optional<std::string> attached =
+            equals == std::string::npos ? std::nullopt : std::optional(argument.substr(equals + 1));
+        if (const CliOption* option = findLong(name)) {
+            return take(name, option->valueName, attached,
+                        [&](std::string_view value) { return option->take(m_options, value); });
+        }
+        if (const SettingsOption* option = findSettingsOption(name)) {
+            return take(name, option->valueName, attached, [&](std::string_view value) -> Refusal {
+                m_options.settingsChanges.push_back({option, std::string(value)});
+                return std::nullopt;
+            });
+        }
+        return "unknown option " + name;
+    }
+
+    /// "-x", "-x VALUE", "-xVALUE", or several options without values together ("-qV").
+    std::string takeShorts(const std::string& argument) {
+        for (std::size_t at = 1; at < argument.size(); ++at) {
+            const CliOption* option = findShort(argument[at]);
+            const std::string name = std::string("-") + argument[at];
+            if (option == nullptr) {
+                return "unknown option " + name;
+            }
+            if (!option->takesValue()) {
+                if (Refusal refused = option->take(m_options, "")) {
+                    return *refused;
+                }
+                continue;
+            }
+            const std::optional<std::string> attached =
+                at + 1 < argument.size() ? std::optional(argument.substr(at + 1)) : std::nullopt;
+            return take(name, option->valueName, attached,
+                        [&](std::string_view value) { return option->take(m_options, value); });
+        }
+        return {};
+    }
+
+    template <typename Store>
+    std::string take(const std::string& name, std::string_view valueName,
+                     const std::optional<std::string>& attached, Store store) {
+        std::string value;
+        if (valueName.empty()) {
+            if (attached) {
+                return "option " + name + " takes no value";
+            }
+        } else if (attached) {
+            value = *attached;
+        } else if (m_next < m_arguments.size()) {
+            value = m_arguments[m_next++];
+        } else {
+            return "option " + name + " needs a value (" + std::string(valueName) + ")";
+        }
+        if (Refusal refused = store(value)) {
+            return name + ": " + *refused;
+        }
+        return {};
+    }
+
+    const std::vector<std::string>& m_arguments;
+    std::size_t m_next = 0;
+    bool m_onlyPictures = false;
+    CliOptions m_options;
+};
+
+/// `text` broken into lines of at most `width` characters (counting bytes; the texts are ASCII).
+std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines(1);
+    for (const std::string_view word : splitAt(text, ' ')) {
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) {
+            lines.emplace_back();
+        }
+        lines.back() += (lines.back().empty() ? "" : " ") + std::string(word);
+    }
+    return lines;
+}
+
+/// One option of --help: its names on the left, its help wrapped in the right-hand column.
+void appendHelp(std::string& text, std::string names, std::string_view help) {
+    constexpr std::size_t Column = 30;
+    constexpr std::size_t Width = 79;
+    names = "  " + names;
+    const std::vector<std::string> lines = wrapped(help, Width - Column);
+    if (names.size() + 2 > Column) {
+        text += names + "\n";
+        names.clear();
+    }
+    for (const std::string& line : lines) {
+        names.resize(Column, ' ');
+        text += names + line + "\n";
+        names.clear();
+    }
 }
 
 } // namespace
 
+std::span<const CliOption> cliOptions() {
+    static const std::vector<CliOption> table = buildTable();
+    return table;
+}
+
 std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& arguments,
                                           std::string& error) {
-    CliOptions options;
-    bool onlyPictures = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        std::string value;
-        if (onlyPictures || argument.empty() || argument[0] != '-' || argument == "-") {
-            options.pictures.push_back(argument);
-        } else if (argument == "--") {
-            onlyPictures = true;
-        } else if (argument == "-h" || argument == "--help") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument == "-q" || argument == "--quiet") {
-            options.quiet = true;
-        } else if (argument == "--show-settings") {
-            options.showSettings = true;
-        } else if (argument == "-s" || argument == "--settings") {
-            if (!takeValue(arguments, i, value, error)) return std::nullopt;
-            options.settingsFile = value;
-        } else if (argument == "-o" || argument == "--output-dir") {
-            if (!takeValue(arguments, i, value, error)) return std::nullopt;
-            options.outputDir = value;
-        } else if (argument == "-p" || argument == "--preview") {
-            if (!takeValue(arguments, i, value, error)) return std::nullopt;
-            options.previewPath = value;
-        } else if (argument == "--write-settings") {
-            if (!takeValue(arguments, i, value, error)) return std::nullopt;
-            options.writeSettingsFile = value;
-        } else if (argument == "--script") {
-            if (!takeValue(arguments, i, value, error)) return std::nullopt;
-            options.scriptFile = value;
-        } else if (argument == "-j" || argument == "--jobs") {
-            if (!takeValue(arguments, i, value, error) || !parseJobs(value, options.jobs, error)) {
-                return std::nullopt;
-            }
-        } else {
-            error = "unknown option " + argument;
-            return std::nullopt;
-        }
-    }
-    return options;
+    error.clear();
+    return Parser(arguments).run(error);
 }
 
 std::string cliHelpText() {
-    return R"(Usage: tarvelo-cli [options] PICTURE...
-Converts pictures into MSX screen files (BSAVE) as the settings say.
-
-  -s, --settings FILE      start from this settings file (default: TARVELO.TVL in the
-                           current folder when it exists, else the defaults)
-  -o, --output-dir DIR     write screen and palette files into DIR, named from the
-                           picture's file name (default: beside the picture)
-  -p, --preview PATH       save the rendered 512x424 preview as PNG (a folder when
-                           several pictures are given: one PNG per picture, named from it)
-      --write-settings FILE  write the settings record as it stands after the work
-                           (automatic palette entries filled in)
-      --show-settings      print the settings read-out text
-      --script FILE        run a script once for each PICTURE (the picture preset as the
-                           source name), or once when no picture is given
-  -j, --jobs N             convert up to N pictures at once (default: the cores)
-  -q, --quiet              no progress bar
-  -h, --help               show this text
-      --version            show the version
-
+    std::string text = "Usage: tarvelo-cli [options] PICTURE...\n"
+                       "Converts pictures into MSX screen files (BSAVE) as the settings say.\n\n";
+    for (const CliOption& option : cliOptions()) {
+        std::string names = option.shortName != 0 ? std::string("-") + option.shortName + ", "
+                                                  : std::string("    ");
+        names += std::string(option.longName);
+        if (option.takesValue()) {
+            names += " " + std::string(option.valueName);
+        }
+        appendHelp(text, names, option.help);
+    }
+    text += "\nSettings, applied in the order given on top of the record that -s FILE, "
+            "TARVELO.TVL\nor the defaults supply:\n";
+    for (const SettingsOption& option : settingsOptions()) {
+        appendHelp(text,
+                   std::string(option.name) +
+                       (option.takesValue() ? " " + std::string(option.valueName) : ""),
+                   option.help);
+    }
+    text += R"(
 Output names are always automatic here: screen files take the picture's name with the
 mode's extension (.SC5, .SR5, .S51/.S50, ...) whatever the automatic-name setting says,
 and palette files take the picture's name with .PL5/.PL7 or .CSV.
@@ -103,6 +259,7 @@ Pictures may be BMP files or any picture Qt reads (PNG, JPEG, GIF, ...).
 Exit status: 0 when every picture was converted and written, 1 when any failed,
 2 for a usage error.
 )";
+    return text;
 }
 
 } // namespace tarvelo

@@ -11,9 +11,10 @@ declare -A allowed=(
     [pipeline]="engine formats pipeline"
     [script]="engine formats pipeline script"
     [qtimage]="engine qtimage"
+    [resources]="resources"
     [settings_dialog]="engine formats pipeline script qtimage settings_dialog"
-    [app]="engine formats pipeline script qtimage settings_dialog app"
-    [cli]="engine formats pipeline script qtimage cli"
+    [app]="engine formats pipeline script qtimage resources settings_dialog app"
+    [cli]="engine formats pipeline script qtimage resources cli"
 )
 project_folders="${!allowed[*]}"
 qt_free="engine formats pipeline script"

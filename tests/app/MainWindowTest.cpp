@@ -2,6 +2,7 @@
 
 #include "app/MainDisplay.h"
 #include "app/MainWindow.h"
+#include "resources/Resources.h"
 
 #include <QAction>
 #include <QApplication>
@@ -226,7 +227,8 @@ void MainWindowTest::readoutCellsAreFilledAndTheRestIsThePicture() {
 void MainWindowTest::titlePictureIsShownAtTwiceItsSize() {
     WindowHarness app;
     const QImage& shown = app.shown();
-    QImage title(QStringLiteral(":/resources/title106.bmp"));
+    const QImage title(QString::fromLatin1(TitlePicturePath));
+    QCOMPARE(title.size(), QSize(256, 212));
     for (int y = 0; y < 424; y += 2) {
         for (int x = 0; x < 512; x += 2) {
             if (MainDisplay::ReadoutRect.intersects(QRect(x, y, 2, 2))) {
@@ -235,9 +237,7 @@ void MainWindowTest::titlePictureIsShownAtTwiceItsSize() {
             const QRgb dot = shown.pixel(x, y);
             QVERIFY(shown.pixel(x + 1, y) == dot && shown.pixel(x, y + 1) == dot &&
                     shown.pixel(x + 1, y + 1) == dot);
-            if (!title.isNull()) {
-                QCOMPARE(dot, title.pixel(x / 2, y / 2) | 0xFF000000u);
-            }
+            QCOMPARE(dot, title.pixel(x / 2, y / 2));
         }
     }
     QVERIFY(app.window.display().accessibleDescription().startsWith(QStringLiteral("[設定]\n")));

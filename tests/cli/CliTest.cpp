@@ -2,51 +2,21 @@
 #include "cli/CliScriptRunner.h"
 #include "qtimage/QtPictureIo.h"
 #include "engine/ConversionSettings.h"
+#include "cli/CliTestSupport.h"
 #include "support/BmpBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 namespace tarvelo {
 namespace {
 
+using testing::CliRun;
+using testing::CliTest;
+using testing::runCli;
 using testing::TemporaryFolder;
-
-struct CliRun {
-    int status = -1;
-    std::string output; // standard output and standard error together
-};
-
-/// Runs tarvelo-cli in `folder` with the arguments (already quoted where needed).
-CliRun runCli(const std::string& folder, const std::string& arguments) {
-    const std::string command =
-        "cd '" + folder + "' && '" TARVELO_CLI_PATH "' -q " + arguments + " 2>&1";
-    CliRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        run.output.append(buffer, got);
-    }
-    const int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return run;
-}
-
-class CliTest : public ::testing::Test {
-protected:
-    TemporaryFolder folder;
-    void writePicture(const std::string& name, int width, int height, RgbPixel colour) {
-        testing::writeFile(folder.file(name),
-                           testing::makeBmp24(width, height, testing::uniformPicture(width, height, colour)));
-    }
-};
 
 TEST_F(CliTest, ConvertsWithDefaultsBesideThePicture) {
     writePicture("pic.bmp", 32, 32, makeRgbPixel(200, 40, 40));
@@ -143,7 +113,7 @@ TEST(CliOptions, ParsesEveryOption) {
     std::string error;
     const auto options = parseCliOptions(
         {"-s", "a.tvl", "-o", "out", "-p", "p.png", "--write-settings", "w.tvl", "--show-settings",
-         "-j", "3", "-q", "--script", "s.txt", "--", "-odd.bmp", "x.bmp"},
+         "-j", "3", "-q", "--script", "s.txt", "--print-options", "--", "-odd.bmp", "x.bmp"},
         error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(*options->settingsFile, "a.tvl");
@@ -151,11 +121,69 @@ TEST(CliOptions, ParsesEveryOption) {
     EXPECT_EQ(*options->previewPath, "p.png");
     EXPECT_EQ(*options->writeSettingsFile, "w.tvl");
     EXPECT_EQ(*options->scriptFile, "s.txt");
-    EXPECT_TRUE(options->showSettings && options->quiet);
+    EXPECT_TRUE(options->showSettings && options->quiet && options->printOptions);
     EXPECT_EQ(options->jobs, 3);
     EXPECT_EQ(options->pictures, (std::vector<std::string>{"-odd.bmp", "x.bmp"}));
-    EXPECT_FALSE(parseCliOptions({"-o"}, error));
-    EXPECT_NE(error.find("-o"), std::string::npos);
+}
+
+TEST(CliOptions, GnuFormsAndSettingsOptionsInTheirOrder) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int jobs;
+        std::vector<std::string> changes; // option name and value, as given
+        std::vector<std::string> pictures;
+    };
+    const Case cases[] = {
+        {{"--jobs=2", "a.bmp"}, 2, {}, {"a.bmp"}},
+        {{"-j2", "-"}, 2, {}, {"-"}},
+        {{"-qj", "7"}, 7, {}, {}},
+        {{"--mode=8", "a.bmp", "--interlace", "--mode", "12"},
+         0,
+         {"--mode", "8", "--interlace", "", "--mode", "12"},
+         {"a.bmp"}},
+        {{"--zero-color", "FF0000", "--palette-entry=3=1,2,3"},
+         0,
+         {"--zero-colour", "FF0000", "--palette-entry", "3=1,2,3"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        std::string error;
+        const auto options = parseCliOptions(c.arguments, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_EQ(options->jobs, c.jobs);
+        EXPECT_EQ(options->pictures, c.pictures);
+        std::vector<std::string> changes;
+        for (const SettingsChange& change : options->settingsChanges) {
+            changes.emplace_back(change.option->name);
+            changes.push_back(change.value);
+        }
+        EXPECT_EQ(changes, c.changes);
+    }
+}
+
+TEST(CliOptions, UsageErrorsNameTheOption) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"-o"}, "option -o needs a value (DIR)"},
+        {{"--mode"}, "option --mode needs a value (5|7|8|10|11|12)"},
+        {{"--interlace=1"}, "option --interlace takes no value"},
+        {{"--quiet=yes"}, "option --quiet takes no value"},
+        {{"-j0"}, "-j: \"0\" is not a number from 1 to 256"},
+        {{"--jobs=many"}, "--jobs: \"many\" is not a number from 1 to 256"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-x"}, "unknown option -x"},
+        {{"-qx"}, "unknown option -x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        std::string error;
+        EXPECT_FALSE(parseCliOptions(c.arguments, error));
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST(CliScript, PlaceOfPositionCountsCharacters) {

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and checks what a Linux desktop finds there: the
+# programs named on the command line in bin/, the desktop entry (valid, starting tarvelo, naming
+# the installed icon) and the icon at every size of the hicolor theme.
+#   check-install.sh BUILD_DIR PROGRAM...
+set -uo pipefail
+build_dir=$1
+shift
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+status=0
+fail() { echo "$*"; status=1; }
+
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null || { echo "cmake --install failed"; exit 1; }
+
+for program in "$@"; do
+    [ -x "$prefix/bin/$program" ] || fail "bin/$program not installed"
+done
+
+entry="$prefix/share/applications/tarvelo.desktop"
+if [ ! -f "$entry" ]; then
+    fail "no desktop entry"
+else
+    exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    [ "$exec_program" = tarvelo ] || fail "the entry starts '$exec_program', not tarvelo"
+    for size in 16 32 48 64 128 256; do
+        png="$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png"
+        if [ ! -f "$png" ]; then
+            fail "no ${size}x${size} icon '$icon'"
+            continue
+        fi
+        # PNG: the width and height are the big-endian words at bytes 16 and 20.
+        read -r width height < <(od -An -tu1 -j16 -N8 "$png" |
+            awk '{ print $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8 }')
+        [ "$width $height" = "$size $size" ] || fail "$png is ${width}x${height}"
+    done
+    if command -v desktop-file-validate >/dev/null; then
+        desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
+    fi
+fi
+exit $status

@@ -102,7 +102,7 @@ ConversionServices ProgramState::conversionServices() {
 }
 
 int ProgramState::loadPicture(const std::string& path) {
-    const int index = m_sources.loadBmpFile(path, m_feedback);
+    const int index = m_sources.loadPictureFile(path, m_feedback);
     if (index < 0) {
         m_feedback.showMessage(SourceLoadFailedMessage, ErrorCaption, MessageOwner::MainWindow);
     }
@@ -111,7 +111,7 @@ int ProgramState::loadPicture(const std::string& path) {
 
 void ProgramState::convertHeldPicture(ConversionSettings& settings, int sourceIndex) {
     ConversionServices services = conversionServices();
-    if (convertPicture(settings, sourceIndex, services) < 0) {
+    if (!convertPicture(settings, sourceIndex, services).storedPreview()) {
         m_sources.releaseSource(sourceIndex);
     }
 }
@@ -302,12 +302,10 @@ void ProgramState::save(bool askForNames) {
     if (askForNames) {
         settings.autoFileName = 0;
     }
-    const ScreenGeometry geometry = screenGeometryFor(settings);
-    // SCREEN5 and SCREEN7 keep two dots in a byte.
-    const std::int32_t bytesPerLine =
-        settings.isPaletteMode() ? geometry.dotsPerLine / 2 : geometry.dotsPerLine;
+    // The writer reports its own failures.
     writeScreenFiles(MessageOwner::MainWindow, m_sources.slot(preview.sourceIndex).path,
-                     preview.encodedData, bytesPerLine, geometry.lines, settings, m_feedback);
+                     preview.encodedData, bytesPerLineFor(settings),
+                     screenGeometryFor(settings).lines, settings, m_feedback);
 }
 
 void ProgramState::restoreDefaults() {
@@ -350,7 +348,7 @@ void ProgramState::reconvert() {
         m_sources.addSourceReference(sourceIndex);
     }
     ConversionServices services = conversionServices();
-    if (convertPicture(settings, sourceIndex, services) < 0 && keepsPreview) {
+    if (!convertPicture(settings, sourceIndex, services).storedPreview() && keepsPreview) {
         m_sources.releaseSource(sourceIndex);
     }
     m_feedback.closeProgressBox();

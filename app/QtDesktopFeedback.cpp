@@ -3,6 +3,7 @@
 #include "app/SmallDialogs.h"
 #include "pipeline/SourcePictureStore.h"
 #include "qtimage/QtPictureIo.h"
+#include "settings_dialog/SettingsDialog.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -179,10 +180,10 @@ void QtDesktopFeedback::showAboutBox() {
     box.exec();
 }
 
-std::optional<ConversionSettings> QtDesktopFeedback::editSettings(const ConversionSettings&,
-                                                                  std::string_view, MessageOwner) {
-    // The settings dialog plugs in here.
-    return std::nullopt;
+std::optional<ConversionSettings> QtDesktopFeedback::editSettings(const ConversionSettings& record,
+                                                                  std::string_view caption,
+                                                                  MessageOwner owner) {
+    return runSettingsDialog(ownerWindow(owner), record, translated(caption), *this);
 }
 
 bool QtDesktopFeedback::clipboardHasPicture() const {

@@ -1,7 +1,7 @@
 #include "app/SmallDialogs.h"
 
-#include "app/DialogUnits.h"
 #include "resources/Resources.h"
+#include "settings_dialog/DialogUnits.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -14,11 +14,11 @@ namespace tarvelo {
 
 namespace {
 
-/// A dialog of `width` x `height` dialog units in the small dialogs' font.
+/// A dialog of `width` x `height` dialog units in the dialogs' font.
 DialogUnits layOut(QDialog& dialog, int width, int height) {
-    dialog.setFont(smallDialogFont());
+    dialog.setFont(dialogFont());
     const DialogUnits units(dialog.font());
-    dialog.setFixedSize(units.size(width, height));
+    dialog.setFixedSize(units.x(width), units.y(height));
     return units;
 }
 

@@ -73,7 +73,7 @@ Job makeJob(std::uint32_t screenMode, bool interlace, bool meshTile) {
     job.picture = photoLikePicture(job.width, job.lines);
     SilentFeedback silent;
     determinePalette(job.colours, job.settings, job.picture, job.width, job.lines, silent);
-    if (meshTile && job.settings.isPaletteMode()) {
+    if (meshTile && job.settings.hasPaletteRegisters()) {
         HalfToneTileList list{};
         const int count = buildHalfToneTiles(job.settings.palette, job.settings.paletteEntryMode,
                                              job.settings.skipColorZero == 0, list);

@@ -1,13 +1,15 @@
 #include "cli/BatchConverter.h"
 
 #include "cli/PictureLoading.h"
-#include "qtimage/QtPictureIo.h"
-#include "pipeline/ConversionPipeline.h"
 #include "engine/PreviewRenderer.h"
+#include "pipeline/ConversionPipeline.h"
 #include "pipeline/PreviewStore.h"
 #include "pipeline/SourcePictureStore.h"
+#include "cli/QtModule.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -24,6 +26,8 @@ struct Job {
     std::atomic<int> finished{0};
     std::vector<char> failed;
     std::vector<ConversionSettings> resultSettings;
+    /// Threads one picture's scaling may use: both cores when a single picture is converted.
+    int resampleThreads = 1;
 };
 
 void saveAndDropPreview(PreviewStore& previews, int slot, const std::string& picture,
@@ -32,11 +36,36 @@ void saveAndDropPreview(PreviewStore& previews, int slot, const std::string& pic
     const std::string target = options.previewPathIsFolder
                                    ? previewFileFor(*options.previewPath, picture)
                                    : *options.previewPath;
-    if (!savePng(kept.resultPixels, PreviewWidth, PreviewHeight, target)) {
+    if (!savePngWithQt(kept.resultPixels, PreviewWidth, PreviewHeight, target)) {
         feedback.showMessage(target + " に書き込めません。", "Error", MessageOwner::None,
                              MessageIcon::Warning);
     }
     previews.freePreview(slot);
+}
+
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+/// One line of stage times: where a picture's time went.
+std::string timingsLine(const std::string& picture, std::chrono::nanoseconds read,
+                        const StageTimes& times) {
+    const std::pair<const char*, std::chrono::nanoseconds> stages[] = {{"read", read},
+                                                                       {"decode", times.decode},
+                                                                       {"resample", times.resample},
+                                                                       {"palette", times.palette},
+                                                                       {"encode", times.encode},
+                                                                       {"write", times.write},
+                                                                       {"preview", times.preview}};
+    std::string line = "tarvelo-cli: " + picture + ":";
+    std::chrono::nanoseconds total{};
+    for (const auto& [name, time] : stages) {
+        char text[48];
+        std::snprintf(text, sizeof text, " %s %.2f ms,", name, Milliseconds(time).count());
+        line += text;
+        total += time;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, " total %.2f ms", Milliseconds(total).count());
+    return line + text;
 }
 
 void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, PreviewStore& previews) {
@@ -44,13 +73,26 @@ void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, Previe
     ConsoleFeedback feedback(job.printer);
     feedback.setPicture(picture);
     ConversionSettings work = job.settings;
+    // Nothing here shows a kept result, so one is made only when -p saves it.
     const bool wantPreview = job.options.previewPath.has_value();
     if (wantPreview) {
         work.outputTarget |= OutputToPreview;
+    } else {
+        work.outputTarget &= ~OutputToPreview;
     }
+    StageTimes times;
+    const auto readStart = std::chrono::steady_clock::now();
     const int source = loadPictureIntoStore(picture, sources, feedback);
+    const std::chrono::nanoseconds read = std::chrono::steady_clock::now() - readStart;
     if (source >= 0) {
-        ConversionServices services{sources, previews, feedback, {}, {}, job.options.outputFolder};
+        ConversionServices services{sources,
+                                    previews,
+                                    feedback,
+                                    {},
+                                    {},
+                                    job.options.outputFolder,
+                                    job.options.timings ? &times : nullptr,
+                                    job.resampleThreads};
         const int total = static_cast<int>(job.pictures.size());
         services.progress = [&job, &picture, total](std::int32_t percent) {
             job.printer.showProgress("[" + std::to_string(job.finished.load() + 1) + "/" +
@@ -58,14 +100,19 @@ void convertOne(Job& job, std::size_t index, SourcePictureStore& sources, Previe
                                      std::to_string(percent) + "%");
             return true;
         };
-        const int slot = convertPicture(work, source, services);
-        if (slot < 0) {
+        const ConversionResult result = convertPicture(work, source, services);
+        if (!result.storedPreview()) {
             sources.releaseSource(source);
         } else if (wantPreview) {
-            saveAndDropPreview(previews, slot, picture, job.options, feedback);
+            const auto saveStart = std::chrono::steady_clock::now();
+            saveAndDropPreview(previews, result.previewSlot, picture, job.options, feedback);
+            times.preview += std::chrono::steady_clock::now() - saveStart;
         } else {
-            previews.freePreview(slot);
+            previews.freePreview(result.previewSlot);
         }
+    }
+    if (job.options.timings) {
+        job.printer.printLine(timingsLine(picture, read, times));
     }
     work.outputTarget = job.settings.outputTarget;
     job.resultSettings[index] = work;
@@ -95,6 +142,7 @@ BatchResult convertPictures(const std::vector<std::string>& pictures,
     Job job{pictures, settings, options, printer, {}, {}, {}, {}};
     job.failed.assign(pictures.size(), 0);
     job.resultSettings.assign(pictures.size(), settings);
+    job.resampleThreads = pictures.size() == 1 && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     const std::size_t jobs =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), pictures.size());
     if (jobs <= 1) {

@@ -16,6 +16,8 @@ struct BatchOptions {
     std::optional<std::string> previewPath;
     bool previewPathIsFolder = false;
     int jobs = 1;
+    /// Print each picture's stage times.
+    bool timings = false;
 };
 
 struct BatchResult {

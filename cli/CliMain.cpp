@@ -4,14 +4,15 @@
 #include "cli/CliOptions.h"
 #include "cli/CliScriptRunner.h"
 #include "cli/ConsoleFeedback.h"
+#include "cli/QtModule.h"
 #include "engine/ConversionSettings.h"
 #include "engine/SettingsNames.h"
 #include "engine/SettingsText.h"
 #include "formats/SettingsOptions.h"
 
-#include <QCoreApplication>
-
+#include <clocale>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -109,6 +110,7 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings,
     BatchOptions batch;
     batch.outputFolder = options.outputDir;
     batch.previewPath = options.previewPath;
+    batch.timings = options.timings;
     batch.previewPathIsFolder =
         options.previewPath && (options.pictures.size() > 1 || namesFolder(*options.previewPath));
     if (options.previewPath &&
@@ -143,6 +145,29 @@ int runScriptMode(const CliOptions& options, const ConversionSettings& settings,
     return result.runsEndedWithError > 0 || result.conversionProblems > 0 ? ExitFailed : ExitDone;
 }
 
+/// Whether this run may need Qt: a script (which may name any picture), a PNG preview, or a
+/// picture that is not a BMP file. Qt is then started here, on the main thread, before any job
+/// runs.
+bool needsQt(const CliOptions& options) {
+    if (options.scriptFile || options.previewPath) {
+        return true;
+    }
+    for (const std::string& picture : options.pictures) {
+        // A picture that cannot be opened fails the same way with or without Qt.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(picture, error)) {
+            continue;
+        }
+        std::ifstream file(picture, std::ios::binary);
+        char magic[2] = {0, 0};
+        file.read(magic, 2);
+        if (file.gcount() != 2 || magic[0] != 'B' || magic[1] != 'M') {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int runCommandLine(int argc, char** argv) {
@@ -174,9 +199,15 @@ int runCommandLine(int argc, char** argv) {
         return ExitUsage;
     }
 
-    // Qt's picture readers find their format plugins through the application object.
-    int qtArgc = 1;
-    QCoreApplication application(qtArgc, argv);
+    // The user's locale, as Qt's application object has always set it, whether or not Qt is
+    // loaded for this run.
+    std::setlocale(LC_ALL, "");
+    if (needsQt(*options)) {
+        std::string qtError;
+        if (!startQtModule(qtError)) {
+            printError(qtError);
+        }
+    }
     ConsolePrinter printer(!options->quiet && ::isatty(STDERR_FILENO) != 0);
     ConversionSettings finalSettings = settings;
     int status = ExitDone;
@@ -198,6 +229,7 @@ int runCommandLine(int argc, char** argv) {
         printError(*options->writeSettingsFile + ": cannot write the settings file");
         status = ExitFailed;
     }
+    stopQtModule();
     return status;
 }
 

@@ -73,6 +73,10 @@ std::vector<CliOption> buildTable() {
          "more memory than the machine has free)",
          takeJobs},
         switchOption("--quiet", 'q', "no progress bar", &O::quiet),
+        switchOption("--timings", 0,
+                     "print where each picture's time went (read, decode, resample, palette, "
+                     "encode, write, preview) on standard error",
+                     &O::timings),
         switchOption("--help", 'h', "show this text", &O::help),
         switchOption("--version", 'V', "show the version", &O::version),
     };

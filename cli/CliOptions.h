@@ -49,6 +49,7 @@ struct CliOptions {
     bool printOptions = false;
     int jobs = 0; ///< 0: as many as the machine has cores (and memory)
     bool quiet = false;
+    bool timings = false; ///< print each stage's time for every picture
     bool help = false;
     bool version = false;
 };

@@ -86,7 +86,9 @@ struct ConversionSettings {
     bool operator==(const ConversionSettings&) const = default;
 
     ScreenMode mode() const { return static_cast<ScreenMode>(screenMode); }
-    bool isPaletteMode() const { return screenMode <= 1; }
+    /// SCREEN5 and SCREEN7: the modes whose dots index the VDP's 16 palette registers (SCREEN8
+    /// is encoded by the same encoder, but its 256 colours are fixed).
+    bool hasPaletteRegisters() const { return screenMode <= 1; }
     /// Colour of palette entry `index` (its levels expanded through `ThreeBitLevels`).
     RgbPixel paletteColour(std::size_t index) const;
 };
@@ -117,7 +119,8 @@ ConversionSettings settingsFromBytes(std::span<const std::uint8_t> bytes);
 bool loadSettingsFile(ConversionSettings& settings, const std::string& path);
 
 /// Writes the 288 bytes, replacing an existing file only once the new one is complete.
-/// Failures are silent, as the program has always kept them; the result tells the caller.
+/// Failures show nothing: the desktop program saves when it closes, when a message could no
+/// longer be acted on. The result tells the caller.
 bool saveSettingsFile(const ConversionSettings& settings, const std::string& path);
 
 } // namespace tarvelo

@@ -174,7 +174,7 @@ bool determinePalette(PaletteColours& out, ConversionSettings& settings,
     case ScreenMode::Screen7:
         break;
     }
-    if (!settings.isPaletteMode()) {
+    if (!settings.hasPaletteRegisters()) {
         return true; // a mode number no load leaves in the record: no palette, as for YJK
     }
 

@@ -73,7 +73,10 @@ void drawYjkRow(RowView view) {
         const int j = signedSixBits((group[3] & 7) * 8 + (group[2] & 7));
         for (std::size_t dot = 0; dot < 4; ++dot) {
             const int y = group[dot] >> 3;
-            // C++ division cuts toward zero, as both halvings of blue must.
+            // Blue as the preview draws it: ((5Y - K) / 2 - J) / 2, each halving cut toward zero.
+            // It follows the YJK definition B = (5Y - 2J - K) / 4 but rounds twice, so it can
+            // differ by one from the encoder's single division where an intermediate is
+            // negative; neither is a measured VDP result.
             const int blue = ((5 * y - k) / 2 - j) / 2;
             const RgbPixel colour =
                 makeRgbPixel(fiveBitsTo8(y + j), fiveBitsTo8(y + k), fiveBitsTo8(blue));

@@ -5,8 +5,11 @@
 
 namespace tarvelo {
 
-/// Told the percentage done (0..99) before each line of a long step; returns false to stop the
-/// step. The conversion pipeline's callback only moves a progress bar and never stops.
+/// Told the percentage done (0..99) before each line of a long step (the resamplers and the
+/// encoders); returns false to stop. The step then returns false at once, and a conversion that
+/// hears false stops without writing a file or storing a preview. The desktop program's
+/// callback only moves a progress bar and always answers true; the command line answers false
+/// once it has been interrupted.
 using ProgressCallback = std::function<bool(std::int32_t percent)>;
 
 /// A callback that ignores the percentage and always goes on.

@@ -18,6 +18,7 @@ std::span<const std::string_view> ditherPatternNames();         // 9
 std::span<const std::string_view> paletteEntryModeNames();      // 3
 std::span<const std::string_view> colorPrecisionNames();        // 5
 std::span<const std::string_view> ditherCombineNames();         // 4
+std::span<const std::string_view> zeroModeNames();              // 3
 
 /// The name of `value` in `names`, or an empty text for a value outside the table.
 std::string_view nameOf(std::span<const std::string_view> names, std::uint32_t value);

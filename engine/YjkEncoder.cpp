@@ -120,8 +120,11 @@ ColourDifference estimateColourDifference(const std::array<CarriedDot, 4>& dots)
 /// stored for the dot below. Entries are 16-bit; adding wraps as 16-bit storage does.
 void diffuseColourError(const YjkJob& job, int luminance, ColourDifference jk,
                         const CarriedDot& source, ErrorEntry& right, ErrorEntry& below) {
-    // The dot as the MSX2+ decodes it: R = Y + J, G = Y + K, B = (5Y - 2J - K) / 4. Y is
-    // taken before clamping, dither included.
+    // The dot rebuilt to measure the error it carries: R = Y + J, G = Y + K and blue by the
+    // YJK definition B = (5Y - 2J - K) / 4 with one division, cut toward zero. The preview's
+    // blue halves twice and can differ by one where an intermediate is negative; neither is a
+    // measured VDP result, and both are kept so that results stay as they are. Y is taken
+    // before clamping, dither included.
     const CarriedDot rebuilt{luminance + jk.j, luminance + jk.k,
                              (5 * luminance - 2 * jk.j - jk.k) / 4};
     const auto channelError = [&](int rebuiltValue, int sourceValue) {

@@ -28,12 +28,14 @@ void appendHexByte(std::string& text, std::uint8_t value) {
 
 // Writes the whole file at once; any failure after the name was accepted is reported, since
 // the new file then does not exist and silence would pass a failure off as success.
-void writeWholeFile(MessageOwner owner, const std::string& fileName,
+bool writeWholeFile(MessageOwner owner, const std::string& fileName,
                     std::span<const std::uint8_t> bytes, UserFeedback& feedback) {
     AtomicFile file(fileName);
     if (!file.create() || !file.write(bytes) || !file.commit()) {
         reportWriteFailure(feedback, owner);
+        return false;
     }
+    return true;
 }
 
 } // namespace
@@ -50,7 +52,7 @@ std::array<std::uint8_t, 32> paletteBytes(const std::array<PaletteEntry, 16>& pa
     return bytes;
 }
 
-void writeGraphSaurusPalette(MessageOwner owner, const std::string& fileName,
+bool writeGraphSaurusPalette(MessageOwner owner, const std::string& fileName,
                              const ConversionSettings& settings, UserFeedback& feedback) {
     const std::array<std::uint8_t, PaletteByteCount> palette = paletteBytes(settings.palette);
     std::vector<std::uint8_t> contents;
@@ -58,10 +60,10 @@ void writeGraphSaurusPalette(MessageOwner owner, const std::string& fileName,
     for (std::size_t copy = 0; copy < GraphSaurusCopies; ++copy) {
         contents.insert(contents.end(), palette.begin(), palette.end());
     }
-    writeWholeFile(owner, fileName, contents, feedback);
+    return writeWholeFile(owner, fileName, contents, feedback);
 }
 
-void writeCsvPalette(MessageOwner owner, const std::string& fileName,
+bool writeCsvPalette(MessageOwner owner, const std::string& fileName,
                      const ConversionSettings& settings, UserFeedback& feedback) {
     const std::array<std::uint8_t, PaletteByteCount> palette = paletteBytes(settings.palette);
     std::string text(CsvHeader);
@@ -70,7 +72,8 @@ void writeCsvPalette(MessageOwner owner, const std::string& fileName,
         text += i + 1 < PaletteByteCount ? "," : "\r\n";
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-    writeWholeFile(owner, fileName, std::span<const std::uint8_t>(data, text.size()), feedback);
+    return writeWholeFile(owner, fileName, std::span<const std::uint8_t>(data, text.size()),
+                          feedback);
 }
 
 bool readPaletteFile(const std::string& fileName, std::array<PaletteEntry, 16>& palette,

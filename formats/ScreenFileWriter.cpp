@@ -2,11 +2,13 @@
 
 #include "engine/AtomicFile.h"
 #include "engine/ByteOrder.h"
+#include "engine/PathNames.h"
 #include "formats/FormatMessages.h"
 #include "formats/PaletteFiles.h"
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarvelo {
@@ -61,6 +63,13 @@ const std::vector<FileFilter>& csvFilters() {
     static const std::vector<FileFilter> filters = {{"CSVﾌｧｲﾙ(*.CSV/*.TXT)", "*.CSV;*.TXT"}};
     return filters;
 }
+
+/// How the writer is doing: the files completed so far (the caller's list, so that it stays
+/// right if an exception leaves the writer) and how it ends.
+struct WriterState {
+    std::vector<std::string>& written;
+    ScreenFilesOutcome outcome = ScreenFilesOutcome::Written;
+};
 
 /// One file of a result: which lines it takes and how it is named.
 struct Pass {
@@ -143,51 +152,67 @@ std::vector<std::uint8_t> buildScreenFile(const ScreenJob& job, const Pass& pass
 }
 
 /// After a screen file of a palette mode, offers the separate palette file that
-/// `paletteOutput` asks for. Cancelling or a failure here skips only the palette file.
-void offerPaletteFile(const ScreenJob& job) {
+/// `paletteOutput` asks for. Cancelling skips only the palette file; a failure is recorded in
+/// `state` but does not stop the writer.
+void offerPaletteFile(const ScreenJob& job, WriterState& state) {
     if (!paletteTableAddress(job.settings.screenMode).has_value()) {
         return;
     }
     const std::uint32_t output = job.settings.paletteOutput;
+    if (output != PaletteGraphSaurusFile && output != PaletteCsvFile) {
+        return;
+    }
+    const bool graphSaurus = output == PaletteGraphSaurusFile;
+    const bool screen7 = job.settings.screenMode == static_cast<std::uint32_t>(ScreenMode::Screen7);
     // Hosts that answer prompts themselves take the picture's name with the palette extension.
-    auto suggestion = [&job](std::string_view extension) {
-        return job.sourcePath.empty() ? std::string()
-                                      : replaceFileExtension(job.sourcePath, extension);
-    };
-    if (output == PaletteGraphSaurusFile) {
-        const bool screen7 = job.settings.screenMode == static_cast<std::uint32_t>(ScreenMode::Screen7);
-        const std::optional<std::string> name = job.feedback.askSaveFileName(
-            job.owner, "名前を付けて保存(*.PL?形式)", graphSaurusFilters(),
-            suggestion(screen7 ? ".PL7" : ".PL5"));
-        if (name) {
-            writeGraphSaurusPalette(job.owner, *name, job.settings, job.feedback);
-        }
-    } else if (output == PaletteCsvFile) {
-        const std::optional<std::string> name =
-            job.feedback.askSaveFileName(job.owner, "名前を付けて保存(CSV形式)", csvFilters(),
-                                         suggestion(".CSV"));
-        if (name) {
-            writeCsvPalette(job.owner, *name, job.settings, job.feedback);
-        }
+    const std::string_view extension = !graphSaurus ? ".CSV" : screen7 ? ".PL7" : ".PL5";
+    const std::string suggestion =
+        job.sourcePath.empty() ? std::string() : replaceFileExtension(job.sourcePath, extension);
+    std::optional<std::string> name =
+        graphSaurus ? job.feedback.askSaveFileName(job.owner, "名前を付けて保存(*.PL?形式)",
+                                                   graphSaurusFilters(), suggestion)
+                    : job.feedback.askSaveFileName(job.owner, "名前を付けて保存(CSV形式)",
+                                                   csvFilters(), suggestion);
+    if (!name) {
+        return;
+    }
+    state.written.reserve(state.written.size() + 1);
+    const bool written = graphSaurus
+                             ? writeGraphSaurusPalette(job.owner, *name, job.settings, job.feedback)
+                             : writeCsvPalette(job.owner, *name, job.settings, job.feedback);
+    if (written) {
+        state.written.push_back(std::move(*name));
+    } else {
+        state.outcome = ScreenFilesOutcome::Failed;
     }
 }
 
-/// Names, writes and completes one file of the result; false when the writer is to stop.
-bool writePass(const ScreenJob& job, const Pass& pass) {
-    const std::optional<std::string> name = chooseScreenFileName(job, pass);
+/// Names, writes and completes one file of the result, then offers its palette file. False
+/// when the writer is to stop; `state` then says why.
+bool writePass(const ScreenJob& job, const Pass& pass, WriterState& state) {
+    std::optional<std::string> name = chooseScreenFileName(job, pass);
     if (!name) {
+        // A palette failure before this prompt is still the worse news.
+        if (state.outcome != ScreenFilesOutcome::Failed) {
+            state.outcome = ScreenFilesOutcome::Cancelled;
+        }
         return false;
     }
     AtomicFile file(*name);
     if (!file.create()) {
-        // A file that cannot even be created ends the writer without a message.
+        reportCreateFailure(job.feedback, job.owner, *name);
+        state.outcome = ScreenFilesOutcome::Failed;
         return false;
     }
+    // Room in the list is made first, so that listing a completed file cannot fail.
+    state.written.reserve(state.written.size() + 1);
     if (!file.write(buildScreenFile(job, pass)) || !file.commit()) {
         reportWriteFailure(job.feedback, job.owner);
+        state.outcome = ScreenFilesOutcome::Failed;
         return false;
     }
-    offerPaletteFile(job);
+    state.written.push_back(std::move(*name));
+    offerPaletteFile(job, state);
     return true;
 }
 
@@ -219,8 +244,7 @@ std::string makeAutoFileName(const std::string& sourcePath, std::uint32_t screen
 std::string replaceFileExtension(const std::string& path, std::string_view extension) {
     // Only the file name itself has an extension: dots in folder names do not count, and the
     // leading dots of a hidden file's name are part of the name.
-    const std::size_t separator = path.find_last_of("/\\");
-    const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t nameStart = fileNameStart(path);
     const std::size_t stemStart = path.find_first_not_of('.', nameStart);
     const std::size_t dot = path.rfind('.');
     const bool hasExtension =
@@ -231,9 +255,11 @@ std::string replaceFileExtension(const std::string& path, std::string_view exten
 void writeScreenFiles(MessageOwner owner, const std::string& sourcePath,
                       std::span<const std::uint8_t> data, std::int32_t bytesPerLine,
                       std::int32_t lines, const ConversionSettings& settings,
-                      UserFeedback& feedback) {
+                      UserFeedback& feedback, ScreenFilesResult& result) {
+    WriterState state{result.writtenFiles};
     if (!dataCovers(data, bytesPerLine, lines)) {
         reportWriteFailure(feedback, owner);
+        result.outcome = ScreenFilesOutcome::Failed;
         return;
     }
     const bool interlaced = settings.interlace != 0;
@@ -246,13 +272,24 @@ void writeScreenFiles(MessageOwner owner, const std::string& sourcePath,
                         .settings = settings,
                         .feedback = feedback};
     if (!interlaced) {
-        writePass(job, {0, 1, ScreenFileVariant::Single, "名前を付けて保存"});
-        return;
+        writePass(job, {0, 1, ScreenFileVariant::Single, "名前を付けて保存"}, state);
+    } else if (writePass(job,
+                         {0, 2, ScreenFileVariant::FirstOfPair, "名前を付けて保存（偶数ライン）"},
+                         state)) {
+        // Even lines went to the first file (digit 1), odd lines go to the second (digit 0).
+        writePass(job, {1, 2, ScreenFileVariant::SecondOfPair, "名前を付けて保存（奇数ライン）"},
+                  state);
     }
-    // Even lines go to the first file (digit 1), odd lines to the second (digit 0).
-    if (writePass(job, {0, 2, ScreenFileVariant::FirstOfPair, "名前を付けて保存（偶数ライン）"})) {
-        writePass(job, {1, 2, ScreenFileVariant::SecondOfPair, "名前を付けて保存（奇数ライン）"});
-    }
+    result.outcome = state.outcome;
+}
+
+ScreenFilesResult writeScreenFiles(MessageOwner owner, const std::string& sourcePath,
+                                   std::span<const std::uint8_t> data, std::int32_t bytesPerLine,
+                                   std::int32_t lines, const ConversionSettings& settings,
+                                   UserFeedback& feedback) {
+    ScreenFilesResult result;
+    writeScreenFiles(owner, sourcePath, data, bytesPerLine, lines, settings, feedback, result);
+    return result;
 }
 
 } // namespace tarvelo

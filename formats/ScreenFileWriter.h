@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvelo {
 
@@ -28,17 +29,42 @@ std::string makeAutoFileName(const std::string& sourcePath, std::uint32_t screen
 /// with `extension` appended when the file name has none.
 std::string replaceFileExtension(const std::string& path, std::string_view extension);
 
+/// How a call of `writeScreenFiles` ended.
+enum class ScreenFilesOutcome {
+    Written,   ///< every screen file was written, and every palette file whose prompt was answered
+    Cancelled, ///< the user cancelled a screen file's save prompt; no further file was written
+    Failed,    ///< a screen or palette file could not be created or written; the user was told
+};
+
+/// What `writeScreenFiles` did: how it ended and the files it completed, in the order written
+/// (screen and palette files; those completed before a cancel or a failure included).
+struct ScreenFilesResult {
+    ScreenFilesOutcome outcome = ScreenFilesOutcome::Written;
+    std::vector<std::string> writtenFiles;
+};
+
 /// Saves an encoded result (`lines` lines of `bytesPerLine` bytes back to back in `data`) as a
 /// BSAVE file, or as an even-line and an odd-line file with `interlace`, named automatically
 /// from `sourcePath` or through the save prompt (always the prompt when `sourcePath` is empty),
-/// with the palette joined or offered as a separate file for SCREEN5/7. A cancelled prompt or a
-/// file that cannot be created stops the writer silently; a failed write stops it with
-/// "書き込みに失敗しました。". Every file appears complete or not at all; an earlier file of the
-/// same name survives any failure. Data shorter than the sizes claim writes nothing and is
-/// reported as a failed write.
+/// with the palette joined or offered as a separate file for SCREEN5/7.
+///
+/// A cancelled screen-file prompt stops the writer silently. A screen file that cannot be
+/// created shows "ファイルを作成できません。" and the file name on the next line; a failed write
+/// shows "書き込みに失敗しました。"; both stop the writer (caption "Error", owned by `owner`).
+/// A cancelled or failed palette file skips only that file. Every file appears complete or not
+/// at all; an earlier file of the same name survives any failure. Data shorter than the sizes
+/// claim writes nothing and is reported as a failed write.
+ScreenFilesResult writeScreenFiles(MessageOwner owner, const std::string& sourcePath,
+                                   std::span<const std::uint8_t> data, std::int32_t bytesPerLine,
+                                   std::int32_t lines, const ConversionSettings& settings,
+                                   UserFeedback& feedback);
+
+/// The same, adding each completed file to `result.writtenFiles` as it goes and setting
+/// `result.outcome` on return, so that a caller that catches an exception leaving the writer
+/// part-way (memory running out) still knows which files exist.
 void writeScreenFiles(MessageOwner owner, const std::string& sourcePath,
                       std::span<const std::uint8_t> data, std::int32_t bytesPerLine,
                       std::int32_t lines, const ConversionSettings& settings,
-                      UserFeedback& feedback);
+                      UserFeedback& feedback, ScreenFilesResult& result);
 
 } // namespace tarvelo

@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::SilentFeedback feedback;
     const int source = sources.adoptDibBlock(block);
     ConversionServices services{sources, previews, feedback, {}, {}, {}};
-    const int slot = convertPicture(settings, source, services);
-    if (slot < 0) {
+    if (!convertPicture(settings, source, services).storedPreview()) {
         sources.releaseSource(source);
     }
     previews.freeAllPreviews();

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     HalfToneTileList tiles{};
     int tileCount = 0;
-    if (settings.meshTile != 0 && settings.isPaletteMode()) {
+    if (settings.meshTile != 0 && settings.hasPaletteRegisters()) {
         tileCount = buildHalfToneTiles(settings.palette, settings.paletteEntryMode,
                                        settings.skipColorZero == 0, tiles);
     }

@@ -151,6 +151,14 @@ int PreviewStore::previewCount() const {
     return count;
 }
 
+bool PreviewStore::setCurrentPreview(int index) {
+    if (!isInUse(index)) {
+        return false;
+    }
+    m_currentPreview = index;
+    return true;
+}
+
 const PreviewSlot& PreviewStore::slot(int index) const {
     assert(validIndex(index));
     return m_slots[static_cast<std::size_t>(index)];

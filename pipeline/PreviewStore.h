@@ -35,8 +35,10 @@ public:
 
     /// The lowest slot neither reserved nor in use, or -1.
     int findFreePreviewSlot() const;
-    /// Reserves a free slot for a conversion (gives it its two surfaces). False for a negative
-    /// index or a slot already reserved or in use.
+    /// Reserves a free slot for a conversion and makes its two pixel arrays, the rendered result
+    /// and the source view, each PreviewWidth x PreviewHeight. False for an index outside the
+    /// store, a slot already reserved or in use, or arrays that cannot be allocated (the slot
+    /// then stays free).
     bool createPreviewBitmaps(int index);
     /// Nearest-neighbour stretch of a width x height picture into the slot's source view.
     void drawSourceView(int index, const std::vector<RgbPixel>& pixels, std::int32_t width,
@@ -65,7 +67,9 @@ public:
     bool isInUse(int index) const;
 
     int currentPreview() const { return m_currentPreview; }
-    void setCurrentPreview(int index) { m_currentPreview = index; }
+    /// Shows slot `index`. Refused (false, nothing changed) for a slot not in use, so the
+    /// current preview is always a slot in use or -1.
+    bool setCurrentPreview(int index);
     bool showSource() const { return m_showSource; }
     void setShowSource(bool on) { m_showSource = on; }
     bool showSettingsText() const { return m_showSettingsText; }

@@ -56,6 +56,28 @@ std::optional<std::uint32_t> rowsOffsetOf(std::span<const std::uint8_t> fileHead
     return offBits - static_cast<std::uint32_t>(FileHeaderSize);
 }
 
+/// Peeks at the first two bytes and puts the read position back.
+bool startsWithBmpMagic(std::ifstream& file) {
+    char magic[2] = {0, 0};
+    file.read(magic, 2);
+    const bool bmp = file.gcount() == 2 && magic[0] == 'B' && magic[1] == 'M';
+    file.clear();
+    file.seekg(0);
+    return bmp;
+}
+
+/// Opens a plain file for reading; a file that cannot be opened is told to the user here.
+bool openPictureFile(std::ifstream& file, const std::string& path, UserFeedback& feedback) {
+    if (isPlainFile(path)) {
+        file.open(path, std::ios::binary);
+    }
+    if (!file.is_open()) {
+        feedback.showMessage(path + " を開けません。", "Error", MessageOwner::None);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int SourcePictureStore::findFreeSourceSlot() const {
@@ -67,33 +89,13 @@ int SourcePictureStore::findFreeSourceSlot() const {
     return -1;
 }
 
-/// Peeks at the first two bytes and puts the read position back.
-static bool startsWithBmpMagic(std::ifstream& file) {
-    char magic[2] = {0, 0};
-    file.read(magic, 2);
-    const bool bmp = file.gcount() == 2 && magic[0] == 'B' && magic[1] == 'M';
-    file.clear();
-    file.seekg(0);
-    return bmp;
-}
-
 int SourcePictureStore::loadBmpFile(const std::string& path, UserFeedback& feedback) {
-    const int index = findFreeSourceSlot();
-    if (index < 0) {
+    if (findFreeSourceSlot() < 0) {
         return -1;
     }
     std::ifstream file;
-    if (isPlainFile(path)) {
-        file.open(path, std::ios::binary);
-    }
-    if (!file.is_open()) {
-        feedback.showMessage(path + " を開けません。", "Error", MessageOwner::None);
+    if (!openPictureFile(file, path, feedback)) {
         return -1;
-    }
-    if (m_otherPictureReader && !startsWithBmpMagic(file)) {
-        file.close();
-        std::optional<std::vector<std::uint8_t>> converted = m_otherPictureReader(path);
-        return converted ? adoptDibBlock(*converted, std::nullopt, path) : -1;
     }
     const std::optional<std::uint64_t> length = fileLength(file);
     if (!length || *length < FileHeaderSize + InfoHeaderSize ||
@@ -116,6 +118,26 @@ int SourcePictureStore::loadBmpFile(const std::string& path, UserFeedback& feedb
     }
     readAvailable(file, block);
     return adoptDibBlock(block, rowsOffsetOf(fileHeader), path);
+}
+
+int SourcePictureStore::loadPictureFile(const std::string& path, UserFeedback& feedback) {
+    if (!m_otherPictureReader) {
+        return loadBmpFile(path, feedback);
+    }
+    if (findFreeSourceSlot() < 0) {
+        return -1;
+    }
+    std::ifstream file;
+    if (!openPictureFile(file, path, feedback)) {
+        return -1;
+    }
+    if (startsWithBmpMagic(file)) {
+        file.close();
+        return loadBmpFile(path, feedback);
+    }
+    file.close();
+    std::optional<std::vector<std::uint8_t>> converted = m_otherPictureReader(path);
+    return converted ? adoptDibBlock(*converted, std::nullopt, path) : -1;
 }
 
 int SourcePictureStore::adoptDibBlock(std::vector<std::uint8_t>& block,

@@ -34,10 +34,15 @@ public:
 
     /// Loads a BMP file ("BM" magic, at least 54 bytes) into the lowest free slot with one
     /// reference and returns its index, or -1. The block is the file less its 14-byte header;
-    /// the header's pixel offset is kept as `rowsOffset`. Only a file that cannot be opened
-    /// (missing, unreadable, not a plain file) is reported here ("%s を開けません。"); the
-    /// caller reports every -1 in its own words.
+    /// the header's pixel offset is kept as `rowsOffset`. Any other file is refused. Only a file
+    /// that cannot be opened (missing, unreadable, not a plain file) is reported here
+    /// ("%s を開けません。"); the caller reports every -1 in its own words.
     int loadBmpFile(const std::string& path, UserFeedback& feedback);
+
+    /// Loads a picture file: a BMP file as `loadBmpFile` does, any other file through the reader
+    /// set with `setOtherPictureReader` (refused when none is set). Returns the slot with one
+    /// reference, or -1; reports only a file that cannot be opened, as `loadBmpFile` does.
+    int loadPictureFile(const std::string& path, UserFeedback& feedback);
 
     /// Takes a DIB block (for example a copy of the clipboard's) into the lowest free slot with
     /// one reference and an empty path. Returns -1 (and leaves `block` with the caller) when no
@@ -49,9 +54,9 @@ public:
     /// Reads a picture file that is not a BMP file as a packed DIB block, or gives nothing.
     using OtherPictureReader =
         std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path)>;
-    /// With a reader set, `loadBmpFile` hands files without the "BM" magic to it (the programs
-    /// set one that reads PNG, JPEG, GIF, ... through their toolkit); without one they are
-    /// refused as the BMP loader has always refused them.
+    /// With a reader set, `loadPictureFile` hands files without the "BM" magic to it (the
+    /// programs set one that reads PNG, JPEG, GIF, ... through their toolkit). The standard
+    /// library alone reads no other format, so without one such files are refused.
     void setOtherPictureReader(OtherPictureReader reader) { m_otherPictureReader = std::move(reader); }
 
     void addSourceReference(int index);

@@ -101,10 +101,11 @@ public:
     ExpressionResult run(std::size_t& position) {
         std::uint32_t value = 0;
         if (!expression(value)) {
-            return {false, static_cast<std::int32_t>(m_error)};
+            return {.ok = false, .value = 0, .error = m_error};
         }
         position = m_position;
-        return {true, static_cast<std::int32_t>(value)};
+        const auto result = static_cast<std::int32_t>(value);
+        return {.ok = true, .value = result, .error = ExpressionError::None};
     }
 
 private:

@@ -6,8 +6,9 @@
 
 namespace tarvelo {
 
-/// Error codes of a failed evaluation.
+/// Why an evaluation failed; the numbers are the evaluator's small error codes.
 enum class ExpressionError : std::int32_t {
+    None = 0, ///< the evaluation succeeded
     Syntax = 1,
     TooDeep = 2,
     DivisionByZero = 4,
@@ -15,8 +16,10 @@ enum class ExpressionError : std::int32_t {
 
 struct ExpressionResult {
     bool ok = false;
-    /// The value on success, the `ExpressionError` code on failure.
+    /// The value on success; 0 on failure.
     std::int32_t value = 0;
+    /// `None` on success, otherwise why it failed.
+    ExpressionError error = ExpressionError::None;
 };
 
 /// Evaluates the integer expression that starts at `position` of a script text (CP932 bytes;

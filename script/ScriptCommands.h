@@ -21,10 +21,12 @@ struct ScriptRun {
     std::string sourceName;
     ConversionServices& services;
     ScriptHost& host;
+    /// A conversion was stopped through the progress callback; the run ends without a message.
+    bool stopped = false;
 };
 
 /// A command: reads its arguments from the run's position and carries them out. Returns whether
-/// the run goes on; a command that returns false has shown its message.
+/// the run goes on; a command that returns false has shown its message, or set `stopped`.
 using ScriptCommand = bool (*)(ScriptRun& run);
 
 /// The command named by `word` (English or Japanese, ASCII letter case ignored), or nullptr.

@@ -173,7 +173,8 @@ bool saveScriptFile(const std::string& path, const ScriptFileText& script, UserF
         feedback.showMessage("ファイルが開けません。", "Error", owner, MessageIcon::Warning);
         return false;
     }
-    // A failed write leaves any earlier file as it was and, as always, is not reported.
+    // A failed write leaves any earlier file as it was and is not reported: the text stays in the
+    // editor, so nothing is lost and the user can save again.
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size());
     return file.write(data) && file.commit();

@@ -27,11 +27,11 @@ ScriptRunResult runScript(std::string_view text, std::string_view initialSourceN
             break;
         }
         if (!command(run)) {
-            endedWithError = true;
+            endedWithError = !run.stopped;
             break;
         }
     }
-    return {reader.position(), endedWithError, run.settings};
+    return {reader.position(), endedWithError, run.settings, run.stopped};
 }
 
 bool loadSettingCommand(ScriptRun& run) {
@@ -53,7 +53,7 @@ bool convertCommand(ScriptRun& run) {
     ConversionServices& services = run.services;
     run.host.openProgressBox(cp932ToUtf8(run.sourceName));
     const int source =
-        services.sources.loadBmpFile(cp932PathToFileSystem(run.sourceName), services.feedback);
+        services.sources.loadPictureFile(cp932PathToFileSystem(run.sourceName), services.feedback);
     if (source < 0) {
         run.reader.fail(SourceLoadFailedMessage);
         run.host.closeProgressBox();
@@ -61,14 +61,16 @@ bool convertCommand(ScriptRun& run) {
     }
     // The conversion writes the colours it chose into the script's record, so a later CONVERT
     // of the same run starts from them. A failed conversion has shown its own message and does
-    // not stop the script.
-    const int preview = convertPicture(run.settings, source, services);
-    if (preview < 0) {
+    // not stop the script; a conversion stopped through the progress callback ends the run, as
+    // the one who asked to stop wants nothing more of it.
+    const ConversionResult result = convertPicture(run.settings, source, services);
+    if (!result.storedPreview()) {
         // No preview took over the reference to the picture.
         services.sources.releaseSource(source);
     }
     run.host.closeProgressBox();
-    return true;
+    run.stopped = result.status == ConversionStatus::Stopped;
+    return !run.stopped;
 }
 
 bool setFileNameCommand(ScriptRun& run) {

@@ -29,6 +29,9 @@ struct ScriptRunResult {
     bool endedWithError = false;
     /// The script's own settings record as the run left it.
     ConversionSettings settings;
+    /// A conversion was stopped through the progress callback, which ended the run there
+    /// (`endedWithError` stays false: nothing was shown).
+    bool stopped = false;
 };
 
 /// Runs a script (CP932 bytes; a NUL ends it) from a copy of `currentSettings`, with

@@ -7,8 +7,9 @@ namespace tarvelo {
 
 namespace {
 
-// The on/off settings `SETFLAG` names; the value of a name indexes FlagFields. INTERACE is the
-// spelling scripts have always used, so INTERLACE is not a flag name.
+// The on/off settings `SETFLAG` names; the value of a name indexes FlagFields. The keyword is
+// spelt INTERACE, as the script language defines it and existing scripts use it, so INTERLACE
+// is not a flag name.
 constexpr std::array<ScriptKeyword, 8> FlagNames = {{
     {"GOSA", "誤差拡散", 0},
     {"INTERACE", "インターレース", 1},

@@ -338,5 +338,11 @@ void MainWindowTest::closingWritesChangedSettings() {
             std::vector<std::uint8_t>(defaults.begin(), defaults.end()));
 }
 
-QTEST_MAIN(MainWindowTest)
+namespace tarvelo {
+int runMainWindowTests(int argc, char** argv) {
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+} // namespace tarvelo
+
 #include "MainWindowTest.moc"

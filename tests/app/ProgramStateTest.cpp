@@ -522,5 +522,11 @@ void ProgramStateTest::shutdownFreesEveryPicture() {
     QCOMPARE(app.heldPictures(), 0);
 }
 
-QTEST_GUILESS_MAIN(ProgramStateTest)
+namespace tarvelo {
+int runProgramStateTests(int argc, char** argv) {
+    ProgramStateTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+} // namespace tarvelo
+
 #include "ProgramStateTest.moc"

@@ -290,5 +290,11 @@ void QtDesktopFeedbackTest::clipboardPictureIsTakenAsADibBlock() {
     QVERIFY(decoded->pixels == expected);
 }
 
-QTEST_MAIN(QtDesktopFeedbackTest)
+namespace tarvelo {
+int runQtDesktopFeedbackTests(int argc, char** argv) {
+    QtDesktopFeedbackTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+} // namespace tarvelo
+
 #include "QtDesktopFeedbackTest.moc"

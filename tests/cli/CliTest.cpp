@@ -25,6 +25,18 @@ TEST_F(CliTest, ConvertsWithDefaultsBesideThePicture) {
     EXPECT_EQ(testing::readFile(folder.file("pic.SC5")).size(), 30375u);
 }
 
+TEST_F(CliTest, TimingsNameEveryStage) {
+    writePicture("pic.bmp", 40, 30, makeRgbPixel(10, 200, 90));
+    const CliRun run = runCli(folder.path(), "--timings -p pic.png pic.bmp");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* stage :
+         {"read", "decode", "resample", "palette", "encode", "write", "preview", "total"}) {
+        EXPECT_NE(run.output.find(std::string(" ") + stage + " "), std::string::npos)
+            << stage << " missing from " << run.output;
+    }
+    EXPECT_FALSE(testing::readFile(folder.file("pic.png")).empty());
+}
+
 TEST_F(CliTest, FailingPictureExitsOneAndWritesNothing) {
     testing::writeFile(folder.file("bad.bmp"), {'B', 'M', 1, 2, 3});
     const CliRun run = runCli(folder.path(), "bad.bmp");

@@ -450,5 +450,60 @@ TEST(Resamplers, MillionDotLinesAndColumnsConvert) {
     }
 }
 
+/// A picture handed out a line at a time through scratch, as a DIB block's lines are.
+class CopyingLines : public SourceLines {
+public:
+    explicit CopyingLines(const Picture& picture) : m_picture(picture) {}
+    const RgbPixel* line(std::int32_t y, RgbPixel* scratch) const override {
+        const auto width = static_cast<std::size_t>(m_picture.width);
+        std::copy_n(&m_picture.dots[static_cast<std::size_t>(y) * width], width, scratch);
+        return scratch;
+    }
+
+private:
+    const Picture& m_picture;
+};
+
+TEST(ResampleScale, TwoThreadsGiveTheSameDotsAndProgress) {
+    // Large enough for the second thread; odd destination heights split unevenly.
+    std::mt19937 random(77);
+    for (const auto& [sw, sh, dw, dh] :
+         {std::array{1100, 1000, 256, 212}, std::array{1000, 1003, 512, 423}}) {
+        SCOPED_TRACE(std::to_string(sw) + " x " + std::to_string(sh));
+        const Picture source = randomPicture(sw, sh, random);
+        std::vector<std::int32_t> heard;
+        const ProgressCallback recording = [&heard](std::int32_t percent) {
+            heard.push_back(percent);
+            return true;
+        };
+        Picture shared(dw, dh);
+        EXPECT_TRUE(resample(ResampleMethod::Scale, CopyingLines(source), sw, sh, shared.dots,
+                             dw, dh, recording, 1, 2));
+        std::vector<std::int32_t> expected;
+        for (int i = 0; i < dh; ++i) {
+            expected.push_back(i * 100 / dh);
+        }
+        EXPECT_EQ(heard, expected);
+        expectSamePicture(shared, run(resampleScale, source, dw, dh, 1));
+    }
+}
+
+TEST(ResampleScale, TwoThreadsStopWhenTheCallbackSaysSo) {
+    std::mt19937 random(78);
+    const Picture source = randomPicture(1200, 900, random);
+    int calls = 0;
+    const ProgressCallback stopAtTen = [&calls](std::int32_t) { return ++calls < 10; };
+    Picture destination(256, 212);
+    EXPECT_FALSE(resample(ResampleMethod::Scale, CopyingLines(source), 1200, 900,
+                          destination.dots, 256, 212, stopAtTen, 0, 2));
+    EXPECT_EQ(calls, 10);
+    // The lines reported before the stop are done; the last upper line is not.
+    const Picture expected = run(resampleScale, source, 256, 212);
+    for (int j = 0; j < 256; ++j) {
+        EXPECT_EQ(destination.at(j, 3), expected.at(j, 3));
+        EXPECT_EQ(destination.at(j, 105), 0u);
+    }
+}
+
 } // namespace
 } // namespace tarvelo

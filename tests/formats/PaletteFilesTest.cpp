@@ -63,7 +63,8 @@ TEST(GraphSaurusPalette, EightCopiesAndReadsBack) {
     RecordingFeedback feedback;
     ConversionSettings settings;
     settings.palette = distinctPalette();
-    writeGraphSaurusPalette(MessageOwner::MainWindow, folder.file("A.PL5"), settings, feedback);
+    EXPECT_TRUE(writeGraphSaurusPalette(MessageOwner::MainWindow, folder.file("A.PL5"), settings,
+                                        feedback));
     EXPECT_TRUE(feedback.messages.empty());
 
     const std::vector<std::uint8_t> file = testing::readFile(folder.file("A.PL5"));
@@ -91,7 +92,8 @@ TEST(CsvPalette, HeaderAndOneLineOfThirtyTwoFields) {
     settings.palette[0] = {.green = 3, .red = 7, .blue = 5};
     settings.palette[1] = {.green = 2, .red = 1, .blue = 4};
     settings.palette[15] = {.green = 7, .red = 7, .blue = 7};
-    writeCsvPalette(MessageOwner::ScriptWindow, folder.file("P.CSV"), settings, feedback);
+    EXPECT_TRUE(
+        writeCsvPalette(MessageOwner::ScriptWindow, folder.file("P.CSV"), settings, feedback));
     EXPECT_TRUE(feedback.messages.empty());
 
     std::string expected = ";MSX PALETTE DATA(&Hrb,&H0g)\r\n75,03,14,02,";
@@ -175,7 +177,7 @@ TEST(ReadPaletteFile, UnreadableFileIsReportedAndPaletteKept) {
 // exist; the earlier file of that name stays as it was and no temporary is left behind.
 TEST(PaletteWriters, FailuresAreReportedAndKeepTheEarlierFile) {
     using Writer =
-        void (*)(MessageOwner, const std::string&, const ConversionSettings&, UserFeedback&);
+        bool (*)(MessageOwner, const std::string&, const ConversionSettings&, UserFeedback&);
     const std::pair<const char*, Writer> writers[] = {
         {"graph saurus", writeGraphSaurusPalette},
         {"csv", writeCsvPalette},
@@ -191,7 +193,8 @@ TEST(PaletteWriters, FailuresAreReportedAndKeepTheEarlierFile) {
             RecordingFeedback feedback;
             {
                 FileFaultGuard guard(fault.faults);
-                write(MessageOwner::ScriptWindow, folder.file("OLD.PL5"), settings, feedback);
+                EXPECT_FALSE(
+                    write(MessageOwner::ScriptWindow, folder.file("OLD.PL5"), settings, feedback));
             }
             EXPECT_EQ(testing::readFile(folder.file("OLD.PL5")), earlier);
             EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"OLD.PL5"});

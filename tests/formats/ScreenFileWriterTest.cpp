@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -160,9 +161,12 @@ TEST(WriteScreenFiles, SingleFileLayoutPerModeAndPaletteOutput) {
         const std::int32_t bytesPerLine = bytesPerLineOf(c.mode);
         const std::vector<std::uint8_t> data =
             numberedLines(static_cast<std::size_t>(bytesPerLine), 212);
-        writeScreenFiles(MessageOwner::MainWindow, folder.file("PIC.BMP"), data, bytesPerLine, 212,
-                         settings, feedback);
+        const ScreenFilesResult result =
+            writeScreenFiles(MessageOwner::MainWindow, folder.file("PIC.BMP"), data, bytesPerLine,
+                             212, settings, feedback);
 
+        EXPECT_EQ(result.outcome, ScreenFilesOutcome::Written);
+        EXPECT_EQ(result.writtenFiles, std::vector<std::string>{folder.file(c.name)});
         EXPECT_EQ(folder.fileNames(), std::vector<std::string>{c.name});
         const std::vector<std::uint8_t> file = testing::readFile(folder.file(c.name));
         EXPECT_EQ(file.size(), c.size);
@@ -194,9 +198,13 @@ TEST(WriteScreenFiles, InterlacedPairEvenLinesFirst) {
         const ConversionSettings settings = settingsFor(c.mode, c.paletteOutput, true);
         const auto bytesPerLine = static_cast<std::size_t>(bytesPerLineOf(c.mode));
         const std::vector<std::uint8_t> data = numberedLines(bytesPerLine, 424);
-        writeScreenFiles(MessageOwner::MainWindow, folder.file("PIC.BMP"), data,
-                         static_cast<std::int32_t>(bytesPerLine), 424, settings, feedback);
+        const ScreenFilesResult result =
+            writeScreenFiles(MessageOwner::MainWindow, folder.file("PIC.BMP"), data,
+                             static_cast<std::int32_t>(bytesPerLine), 424, settings, feedback);
 
+        EXPECT_EQ(result.outcome, ScreenFilesOutcome::Written);
+        EXPECT_EQ(result.writtenFiles,
+                  (std::vector<std::string>{folder.file(c.evenName), folder.file(c.oddName)}));
         EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{c.oddName, c.evenName}));
         expectSameBytes(
             testing::readFile(folder.file(c.evenName)),
@@ -235,7 +243,8 @@ TEST(WriteScreenFiles, PromptsTitlesFiltersAndCancelling) {
         std::string sourceName;                          // empty: a picture without a path
         std::vector<std::optional<std::string>> answers; // names in the folder; nothing = cancel
         std::vector<std::string> titles;
-        std::vector<std::string> files;
+        std::vector<std::string> files; // in the order written
+        ScreenFilesOutcome outcome;
     };
     const Case cases[] = {
         {"pair with Graph Saurus palettes",
@@ -246,7 +255,9 @@ TEST(WriteScreenFiles, PromptsTitlesFiltersAndCancelling) {
          "PIC.BMP",
          {"EVEN.S51", "A.PL5", "ODD.S50", std::nullopt},
          {EvenTitle, GraphSaurusTitle, OddTitle, GraphSaurusTitle},
-         {"A.PL5", "EVEN.S51", "ODD.S50"}},
+         {"EVEN.S51", "A.PL5", "ODD.S50"},
+         // A cancelled palette prompt skips only the palette file.
+         ScreenFilesOutcome::Written},
         {"single with CSV palette",
          1,
          3,
@@ -255,8 +266,18 @@ TEST(WriteScreenFiles, PromptsTitlesFiltersAndCancelling) {
          "PIC.BMP",
          {"ONE.SR7", "P.CSV"},
          {SingleTitle, CsvTitle},
-         {"ONE.SR7", "P.CSV"}},
-        {"first of pair cancelled", 0, 1, true, false, "PIC.BMP", {std::nullopt}, {EvenTitle}, {}},
+         {"ONE.SR7", "P.CSV"},
+         ScreenFilesOutcome::Written},
+        {"first of pair cancelled",
+         0,
+         1,
+         true,
+         false,
+         "PIC.BMP",
+         {std::nullopt},
+         {EvenTitle},
+         {},
+         ScreenFilesOutcome::Cancelled},
         {"second of pair cancelled",
          1,
          2,
@@ -265,9 +286,19 @@ TEST(WriteScreenFiles, PromptsTitlesFiltersAndCancelling) {
          "PIC.BMP",
          {"E.S71", std::nullopt, std::nullopt},
          {EvenTitle, GraphSaurusTitle, OddTitle},
-         {"E.S71"}},
+         {"E.S71"},
+         ScreenFilesOutcome::Cancelled},
         // No path to make a name from; a typed name gets no extension added.
-        {"no source path", 2, 1, false, true, "", {"CLIP"}, {SingleTitle}, {"CLIP"}},
+        {"no source path",
+         2,
+         1,
+         false,
+         true,
+         "",
+         {"CLIP"},
+         {SingleTitle},
+         {"CLIP"},
+         ScreenFilesOutcome::Written},
         {"no palette prompt for SCREEN12",
          4,
          2,
@@ -276,7 +307,8 @@ TEST(WriteScreenFiles, PromptsTitlesFiltersAndCancelling) {
          "PIC.BMP",
          {"Y.SRC"},
          {SingleTitle},
-         {"Y.SRC"}},
+         {"Y.SRC"},
+         ScreenFilesOutcome::Written},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -292,8 +324,9 @@ TEST(WriteScreenFiles, PromptsTitlesFiltersAndCancelling) {
         const std::vector<std::uint8_t> data =
             numberedLines(bytesPerLine, static_cast<std::size_t>(lines));
         const std::string source = c.sourceName.empty() ? "" : folder.file(c.sourceName);
-        writeScreenFiles(MessageOwner::ScriptWindow, source, data,
-                         static_cast<std::int32_t>(bytesPerLine), lines, settings, feedback);
+        const ScreenFilesResult result =
+            writeScreenFiles(MessageOwner::ScriptWindow, source, data,
+                             static_cast<std::int32_t>(bytesPerLine), lines, settings, feedback);
 
         ASSERT_EQ(feedback.prompts.size(), c.titles.size());
         for (std::size_t i = 0; i < c.titles.size(); ++i) {
@@ -306,7 +339,16 @@ TEST(WriteScreenFiles, PromptsTitlesFiltersAndCancelling) {
             }
             EXPECT_EQ(filters, expectedFilters(prompt.title));
         }
-        EXPECT_EQ(folder.fileNames(), c.files);
+        std::vector<std::string> written;
+        std::vector<std::string> expectedFiles;
+        for (const std::string& name : c.files) {
+            written.push_back(folder.file(name));
+            expectedFiles.push_back(name);
+        }
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.writtenFiles, written);
+        std::sort(expectedFiles.begin(), expectedFiles.end());
+        EXPECT_EQ(folder.fileNames(), expectedFiles);
         EXPECT_TRUE(feedback.messages.empty());
     }
 }
@@ -319,18 +361,21 @@ TEST(WriteScreenFiles, FailedPaletteFileDoesNotStopThePair) {
     ConversionSettings settings = settingsFor(0, 3, true);
     settings.autoFileName = 0;
     const std::vector<std::uint8_t> data = numberedLines(128, 424);
-    writeScreenFiles(MessageOwner::MainWindow, folder.file("PIC.BMP"), data, 128, 424, settings,
-                     feedback);
+    const ScreenFilesResult result = writeScreenFiles(
+        MessageOwner::MainWindow, folder.file("PIC.BMP"), data, 128, 424, settings, feedback);
 
+    EXPECT_EQ(result.outcome, ScreenFilesOutcome::Failed);
+    EXPECT_EQ(result.writtenFiles,
+              (std::vector<std::string>{folder.file("E.S51"), folder.file("O.S50")}));
     EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"E.S51", "O.S50"}));
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].text, "書き込みに失敗しました。");
     EXPECT_EQ(feedback.prompts.size(), 4u);
 }
 
-// A file that cannot be created ends the writer silently; a failed write or rename ends it with
-// a message. Either way the earlier file survives unchanged, no temporary is left, no palette
-// prompt follows and the second file of a pair is not written.
+// A file that cannot be created, a failed write and a failed rename each end the writer with a
+// message and a failed result. The earlier file survives unchanged, no temporary is left, no
+// palette prompt follows and the second file of a pair is not written.
 TEST(WriteScreenFiles, FailuresKeepTheEarlierFileAndStopTheWriter) {
     const std::vector<std::uint8_t> earlier = {'o', 'l', 'd', 0};
     const std::vector<std::uint8_t> data = numberedLines(128, 424);
@@ -342,20 +387,21 @@ TEST(WriteScreenFiles, FailuresKeepTheEarlierFileAndStopTheWriter) {
             testing::writeFile(folder.file(firstName), earlier);
             RecordingFeedback feedback;
             const ConversionSettings settings = settingsFor(0, 2, interlace);
+            ScreenFilesResult result;
             {
                 FileFaultGuard guard(fault.faults);
-                writeScreenFiles(MessageOwner::MainWindow, folder.file("PIC.BMP"), data, 128,
-                                 interlace ? 424 : 212, settings, feedback);
+                result = writeScreenFiles(MessageOwner::MainWindow, folder.file("PIC.BMP"), data,
+                                          128, interlace ? 424 : 212, settings, feedback);
             }
+            EXPECT_EQ(result.outcome, ScreenFilesOutcome::Failed);
+            EXPECT_TRUE(result.writtenFiles.empty());
             EXPECT_EQ(testing::readFile(folder.file(firstName)), earlier);
             EXPECT_EQ(folder.fileNames(), std::vector<std::string>{firstName});
             EXPECT_TRUE(feedback.prompts.empty());
-            if (fault.createFails) {
-                EXPECT_TRUE(feedback.messages.empty());
-                continue;
-            }
             ASSERT_EQ(feedback.messages.size(), 1u);
-            EXPECT_EQ(feedback.messages[0].text, "書き込みに失敗しました。");
+            EXPECT_EQ(feedback.messages[0].text,
+                      fault.createFails ? "ファイルを作成できません。\n" + folder.file(firstName)
+                                        : "書き込みに失敗しました。");
             EXPECT_EQ(feedback.messages[0].caption, "Error");
             EXPECT_EQ(feedback.messages[0].owner, MessageOwner::MainWindow);
             EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Warning);
@@ -384,8 +430,10 @@ TEST(WriteScreenFiles, DataShorterThanClaimedWritesNothing) {
         TemporaryFolder folder;
         RecordingFeedback feedback;
         const std::vector<std::uint8_t> data(c.dataSize, 0x5A);
-        writeScreenFiles(MessageOwner::MainWindow, folder.file("PIC.BMP"), data, c.bytesPerLine,
-                         c.lines, settingsFor(0, 1, false), feedback);
+        const ScreenFilesResult result =
+            writeScreenFiles(MessageOwner::MainWindow, folder.file("PIC.BMP"), data, c.bytesPerLine,
+                             c.lines, settingsFor(0, 1, false), feedback);
+        EXPECT_EQ(result.outcome, ScreenFilesOutcome::Failed);
         EXPECT_TRUE(folder.fileNames().empty());
         EXPECT_TRUE(feedback.prompts.empty());
         ASSERT_EQ(feedback.messages.size(), 1u);
@@ -415,7 +463,7 @@ TEST(WriteScreenFiles, PromptsSuggestTheAutomaticNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.suggestions.front());
-        testing::RecordingFeedback feedback; // every prompt cancelled after the first
+        testing::RecordingFeedback feedback;
         ConversionSettings settings;
         settings.screenMode = c.mode;
         settings.paletteOutput = c.paletteOutput;

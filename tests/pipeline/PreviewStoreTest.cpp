@@ -13,31 +13,35 @@ protected:
     void SetUp() override { source = loadUniform("PIC.BMP", 8, 8, makeRgbPixel(0, 255, 0)); }
 
     /// Stores an empty result in `index` the way the pipeline does, holding a source reference.
-    void store(int index) {
-        ASSERT_TRUE(previews.createPreviewBitmaps(index));
+    /// Callers assert on it, so that a slot that cannot be reserved ends the test there.
+    [[nodiscard]] ::testing::AssertionResult store(int index) {
+        if (!previews.createPreviewBitmaps(index)) {
+            return ::testing::AssertionFailure() << "slot " << index << " cannot be reserved";
+        }
         sources.addSourceReference(source);
         previews.storeResult(index, std::vector<std::uint8_t>(128 * 212), ConversionSettings{},
                              source);
+        return ::testing::AssertionSuccess();
     }
 };
 
 TEST_F(PreviewStoreTest, NewPreviewTakesTheLowestFreeSlot) {
-    store(1);
-    store(2);
+    ASSERT_TRUE(store(1));
+    ASSERT_TRUE(store(2));
     EXPECT_EQ(previews.findFreePreviewSlot(), 0);
-    store(0);
+    ASSERT_TRUE(store(0));
     EXPECT_EQ(previews.currentPreview(), 0);
     EXPECT_EQ(previews.previewPosition(0), 1);
     EXPECT_EQ(previews.previewCount(), 3);
 }
 
 TEST_F(PreviewStoreTest, SteppingWrapsAndFreeingMovesToTheNext) {
-    store(3);
-    store(7);
+    ASSERT_TRUE(store(3));
+    ASSERT_TRUE(store(7));
     EXPECT_EQ(previews.nextPreview(7), 3);
     EXPECT_EQ(previews.previousPreview(3), 7);
     EXPECT_EQ(previews.previewPosition(7), 2);
-    previews.setCurrentPreview(7);
+    ASSERT_TRUE(previews.setCurrentPreview(7));
     previews.freePreview(7);
     EXPECT_EQ(previews.currentPreview(), 3);
     EXPECT_EQ(previews.nextPreview(3), 3); // one preview: it stays current
@@ -61,12 +65,27 @@ TEST_F(PreviewStoreTest, ReservedSlotsAreInvisibleAndCanBeAbandoned) {
 
 TEST_F(PreviewStoreTest, FiftySlotsThenNoMore) {
     for (int i = 0; i < PreviewStore::SlotCount; ++i) {
-        store(i);
+        ASSERT_TRUE(store(i));
     }
     EXPECT_EQ(previews.findFreePreviewSlot(), -1);
     EXPECT_FALSE(previews.createPreviewBitmaps(previews.findFreePreviewSlot()));
     previews.freeAllPreviews();
     EXPECT_EQ(previews.previewCount(), 0);
+    EXPECT_EQ(previews.currentPreview(), -1);
+}
+
+// A view of a slot that is free or only reserved would show empty pixels, so the current
+// preview is a slot in use or none.
+TEST_F(PreviewStoreTest, OnlyASlotInUseCanBecomeCurrent) {
+    ASSERT_TRUE(store(2));
+    ASSERT_TRUE(previews.createPreviewBitmaps(4)); // reserved by a conversion
+    for (const int refused : {0, 4, -1, PreviewStore::SlotCount}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(previews.setCurrentPreview(refused));
+        EXPECT_EQ(previews.currentPreview(), 2);
+    }
+    previews.freePreview(2);
+    EXPECT_FALSE(previews.setCurrentPreview(2));
     EXPECT_EQ(previews.currentPreview(), -1);
 }
 

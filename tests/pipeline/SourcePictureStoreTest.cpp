@@ -99,12 +99,66 @@ TEST_F(SourcePictureStoreTest, FileLengthMagicAndPixelOffset) {
     }
 }
 
+// loadBmpFile takes BMP files only; loadPictureFile hands every other file to the reader the
+// program set, and BMP files still to the BMP loader.
+TEST_F(SourcePictureStoreTest, OnlyLoadPictureFileUsesTheOtherFormatReader) {
+    const std::string bmp = smallBmp();
+    const std::string png = folder.file("pic.png");
+    testing::writeFile(png, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
+    const Bytes converted = testing::makeDib24(3, 2, SmallPicture);
+    struct Case {
+        const char* name;
+        bool readerSet;
+        bool readerSucceeds;
+        bool throughPictureLoader;
+        const std::string& path;
+        bool loaded;
+        int readerCalls;
+    };
+    const Case cases[] = {
+        {"BMP through the picture loader", true, true, true, bmp, true, 0},
+        {"other format through the picture loader", true, true, true, png, true, 1},
+        {"reader cannot read it", true, false, true, png, false, 1},
+        {"no reader set", false, true, true, png, false, 0},
+        {"BMP loader ignores the reader", true, true, false, png, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SourcePictureStore pictures;
+        int readerCalls = 0;
+        if (c.readerSet) {
+            pictures.setOtherPictureReader(
+                [&](const std::string&) -> std::optional<std::vector<std::uint8_t>> {
+                    ++readerCalls;
+                    return c.readerSucceeds ? std::optional(converted) : std::nullopt;
+                });
+        }
+        const int index = c.throughPictureLoader ? pictures.loadPictureFile(c.path, feedback)
+                                                 : pictures.loadBmpFile(c.path, feedback);
+        EXPECT_EQ(readerCalls, c.readerCalls);
+        EXPECT_TRUE(feedback.messages.empty());
+        if (!c.loaded) {
+            EXPECT_EQ(index, -1);
+            continue;
+        }
+        ASSERT_EQ(index, 0);
+        EXPECT_EQ(pictures.slot(index).path, c.path);
+        const std::optional<Picture> picture =
+            decodeDib(pictures.slot(index).dibBlock, pictures.slot(index).rowsOffset);
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_EQ(picture->pixels, SmallPicture);
+    }
+}
+
 TEST_F(SourcePictureStoreTest, ReportsAFileThatCannotBeOpened) {
     for (const std::string& path : {folder.file("missing.bmp"), folder.path()}) {
         SCOPED_TRACE(path);
         feedback.messages.clear();
         EXPECT_EQ(store.loadBmpFile(path, feedback), -1);
-        ASSERT_EQ(feedback.messages.size(), 1u);
+        store.setOtherPictureReader([](const std::string&) { return std::nullopt; });
+        EXPECT_EQ(store.loadPictureFile(path, feedback), -1);
+        ASSERT_EQ(feedback.messages.size(), 2u);
+        EXPECT_EQ(feedback.messages[1].text, feedback.messages[0].text);
         EXPECT_EQ(feedback.messages[0].text, path + " を開けません。");
         EXPECT_EQ(feedback.messages[0].caption, "Error");
         EXPECT_EQ(feedback.messages[0].owner, MessageOwner::None);

@@ -19,24 +19,24 @@ std::string nested(int pairs, const std::string& inner) {
 
 struct Case {
     std::string text;
-    bool ok;
-    std::int32_t value; // the value, or the error code
-    std::size_t end;    // where the position is left on success
+    std::int32_t value;    // the value on success, 0 on failure
+    ExpressionError error; // None on success
+    std::size_t end;       // where the position is left on success
 };
 
-constexpr std::int32_t Syntax = static_cast<std::int32_t>(ExpressionError::Syntax);
-constexpr std::int32_t TooDeep = static_cast<std::int32_t>(ExpressionError::TooDeep);
-constexpr std::int32_t DivisionByZero = static_cast<std::int32_t>(ExpressionError::DivisionByZero);
+constexpr ExpressionError Syntax = ExpressionError::Syntax;
+constexpr ExpressionError TooDeep = ExpressionError::TooDeep;
+constexpr ExpressionError DivisionByZero = ExpressionError::DivisionByZero;
 
 Case good(std::string text, std::int32_t value) {
     const std::size_t end = text.size();
-    return {std::move(text), true, value, end};
+    return {std::move(text), value, ExpressionError::None, end};
 }
 Case goodUntil(std::string text, std::int32_t value, std::size_t end) {
-    return {std::move(text), true, value, end};
+    return {std::move(text), value, ExpressionError::None, end};
 }
-Case bad(std::string text, std::int32_t code) {
-    return {std::move(text), false, code, 0};
+Case bad(std::string text, ExpressionError error) {
+    return {std::move(text), 0, error, 0};
 }
 
 /// Evaluates from the start of the text: the result, and the position left where the case says
@@ -44,9 +44,11 @@ Case bad(std::string text, std::int32_t code) {
 void expectEvaluates(const Case& c) {
     std::size_t position = 0;
     const ExpressionResult result = evaluateExpression(c.text, position);
-    EXPECT_EQ(result.ok, c.ok);
+    const bool ok = c.error == ExpressionError::None;
+    EXPECT_EQ(result.ok, ok);
     EXPECT_EQ(result.value, c.value);
-    EXPECT_EQ(position, c.ok ? c.end : 0u);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(position, ok ? c.end : 0u);
 }
 
 TEST(ExpressionEvaluator, EdgeCaseTable) {
@@ -117,7 +119,8 @@ TEST(ExpressionEvaluator, ChoicesWhereTheArithmeticOverflows) {
         good("-(-2147483648)", Int32Min),
         good("2147483647 * 2", -2),
         good("-2147483648 - 1", 2147483647),
-        good("99999999999", static_cast<std::int32_t>(static_cast<std::uint32_t>(99999999999ull))),
+        // 99999999999 = 23 x 2^32 + 1215752191.
+        good("99999999999", 1215752191),
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("text: \"" + c.text + "\"");
@@ -156,7 +159,7 @@ TEST(ExpressionEvaluator, RunsOfSignsCountAgainstTheDepthLimit) {
         position = 0;
         const ExpressionResult tooMany = evaluateExpression(allowed + sign + "6", position);
         EXPECT_FALSE(tooMany.ok);
-        EXPECT_EQ(tooMany.value, TooDeep);
+        EXPECT_EQ(tooMany.error, TooDeep);
     }
     std::size_t position = 0;
     EXPECT_EQ(evaluateExpression("- -6", position).value, 6);
@@ -174,7 +177,7 @@ TEST(ExpressionEvaluator, StartsAtThePositionGivenAndLeavesItOnFailure) {
     position = 11;
     result = evaluateExpression(text, position);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.value, DivisionByZero);
+    EXPECT_EQ(result.error, DivisionByZero);
     EXPECT_EQ(position, 11u);
 }
 
@@ -198,11 +201,11 @@ TEST(ExpressionEvaluator, BytesOf0x80AndAboveAndNulEndTheExpression) {
 TEST(ExpressionEvaluator, LongInputsStayFastAndWithinTheStack) {
     const auto start = std::chrono::steady_clock::now();
     std::size_t position = 0;
-    EXPECT_EQ(evaluateExpression(std::string(29999, '('), position).value, TooDeep);
+    EXPECT_EQ(evaluateExpression(std::string(29999, '('), position).error, TooDeep);
     position = 0;
-    EXPECT_EQ(evaluateExpression(std::string(29998, '-') + "1", position).value, TooDeep);
+    EXPECT_EQ(evaluateExpression(std::string(29998, '-') + "1", position).error, TooDeep);
     position = 0;
-    EXPECT_EQ(evaluateExpression(std::string(29998, '~') + "1", position).value, TooDeep);
+    EXPECT_EQ(evaluateExpression(std::string(29998, '~') + "1", position).error, TooDeep);
     // A long flat expression needs no nesting at all.
     std::string sum = "1";
     while (sum.size() < 29997) {
@@ -211,7 +214,7 @@ TEST(ExpressionEvaluator, LongInputsStayFastAndWithinTheStack) {
     position = 0;
     const ExpressionResult result = evaluateExpression(sum, position);
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.value, static_cast<std::int32_t>(sum.size() / 2 + 1));
+    EXPECT_EQ(result.value, 14999);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::seconds(1));
 }

@@ -58,7 +58,23 @@ TEST_F(ConvertTest, FilesOnlyReleasesThePicture) {
     EXPECT_EQ(host.progressEvents, (std::vector<std::string>{"open " + picture, "close"}));
     EXPECT_EQ(previews.previewCount(), 0);
     EXPECT_EQ(sources.findFreeSourceSlot(), 0); // the reference was given back
-    EXPECT_GT(folder.fileNames().size(), 1u);   // the screen file beside the picture
+    // The screen file beside the picture: SCREEN5 with the palette joined.
+    EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"STRIPES.BMP", "STRIPES.SC5"}));
+}
+
+// A stop asked through the progress callback (an interrupted command line) ends the run after
+// that CONVERT without a message; nothing of the conversion is kept.
+TEST_F(ConvertTest, AStoppedConversionEndsTheRun) {
+    services.progress = [](std::int32_t) { return false; };
+    const ScriptRunResult result = run("CONVERT MSG \"after\"", picture);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.endedWithError);
+    EXPECT_EQ(result.stopPosition, 7u); // just after CONVERT
+    EXPECT_TRUE(feedback.messages.empty());
+    EXPECT_EQ(host.progressEvents, (std::vector<std::string>{"open " + picture, "close"}));
+    EXPECT_EQ(previews.previewCount(), 0);
+    EXPECT_EQ(sources.findFreeSourceSlot(), 0);
+    EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"STRIPES.BMP"});
 }
 
 TEST_F(ConvertTest, APreviewKeepsThePicture) {

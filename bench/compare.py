@@ -64,15 +64,23 @@ def im_arguments(work, colours):
 
 
 def timed(command, cwd):
-    """Wall time in ms and peak resident memory in KiB of one run."""
+    """Wall time in ms of one run."""
     start = time.perf_counter()
-    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
+    result = subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     elapsed = (time.perf_counter() - start) * 1000.0
-    if os.waitstatus_to_exitcode(status) != 0:
+    if result.returncode != 0:
         raise SystemExit(f"failed: {' '.join(command)}")
-    return elapsed, usage.ru_maxrss
+    return elapsed
+
+
+def peak_memory(command, cwd):
+    """Peak resident memory in KiB of one run, as GNU time reports it (a child's own rusage
+    would count the memory of the Python process it was forked from)."""
+    report = os.path.join(cwd, "time.txt")
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, cwd=cwd,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    with open(report) as f:
+        return int(f.read().split()[-1])
 
 
 def compare(cli, work, picture, job, runs):
@@ -84,7 +92,7 @@ def compare(cli, work, picture, job, runs):
     tarvelo = [cli, "-q", "-s", record, "-o", out, picture]
     magick = [IM, picture, "-resize", geometry + "!"] + im_arguments(work, colours) + [
         os.path.join(out, "im.bmp")]
-    ours, theirs, memory, im_memory = [], [], 0, 0
+    ours, theirs = [], []
     for i in range(runs + 1):
         shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
@@ -92,15 +100,11 @@ def compare(cli, work, picture, job, runs):
         if i % 2:
             pair.reverse()
         for who, command in pair:
-            elapsed, rss = timed(command, work)
+            elapsed = timed(command, work)
             if i == 0:
                 continue  # the first pair only warms the caches
-            if who == "t":
-                ours.append(elapsed)
-                memory = max(memory, rss)
-            else:
-                theirs.append(elapsed)
-                im_memory = max(im_memory, rss)
+            (ours if who == "t" else theirs).append(elapsed)
+    memory, im_memory = peak_memory(tarvelo, work), peak_memory(magick, work)
     a, b = statistics.median(ours), statistics.median(theirs)
     return f"| {name} | {a:.1f} ms | {b:.1f} ms | {a / b:.3f} | {memory / 1024:.1f} MiB | " \
            f"{im_memory / 1024:.1f} MiB |"
@@ -120,13 +124,13 @@ def jobs_scaling(cli, work, picture, count=24):
     with open(record, "wb") as f:
         f.write(settings_record(screenMode=4, resize=1))
     rates = {}
+    command = [cli, "-q", "-s", record, "-o", os.path.join(folder, "out")] + inputs
     for jobs in (1, 2, 1, 2, 1, 2):
-        elapsed, rss = timed([cli, "-q", "-j", str(jobs), "-s", record, "-o",
-                              os.path.join(folder, "out")] + inputs, work)
-        rates.setdefault(jobs, []).append((count * 1000.0 / elapsed, rss))
-    one = statistics.median(r for r, _ in rates[1])
-    two = statistics.median(r for r, _ in rates[2])
-    peak = max(m for _, m in rates[2]) / 1024
+        elapsed = timed(command[:1] + ["-j", str(jobs)] + command[1:], work)
+        rates.setdefault(jobs, []).append(count * 1000.0 / elapsed)
+    one = statistics.median(rates[1])
+    two = statistics.median(rates[2])
+    peak = peak_memory(command[:1] + ["-j", "2"] + command[1:], work) / 1024
     return (f"-j 1: {one:.1f} pictures/s, -j 2: {two:.1f} pictures/s, scaling {two / one:.2f}x "
             f"(peak memory of the -j 2 process {peak:.1f} MiB)")
 

@@ -18,6 +18,8 @@ struct BatchOptions {
     int jobs = 1;
     /// Print each picture's stage times.
     bool timings = false;
+    /// Print each picture's quality scores (on standard output, in picture order, at the end).
+    bool quality = false;
 };
 
 struct BatchResult {

@@ -111,6 +111,7 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings,
     batch.outputFolder = options.outputDir;
     batch.previewPath = options.previewPath;
     batch.timings = options.timings;
+    batch.quality = options.quality;
     batch.previewPathIsFolder =
         options.previewPath && (options.pictures.size() > 1 || namesFolder(*options.previewPath));
     if (options.previewPath &&
@@ -120,8 +121,10 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings,
     batch.jobs = options.jobs > 0
                      ? options.jobs
                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if ((settings.outputTarget & OutputToFiles) == 0 && !options.previewPath) {
-        // The record keeps results as previews only; without -p nothing would be left behind.
+    if ((settings.outputTarget & OutputToFiles) == 0 && !options.previewPath &&
+        !options.quality) {
+        // The record keeps results as previews only; without -p (or the quality report, which
+        // is then what is wanted) nothing would be left behind.
         printer.printLine("tarvelo-cli: the settings write no screen files (output target: " +
                           std::string(nameOf(outputTargetNames(), settings.outputTarget - 1)) +
                           "); use -p to save the previews");

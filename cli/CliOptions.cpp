@@ -77,6 +77,11 @@ std::vector<CliOption> buildTable() {
                      "print where each picture's time went (read, decode, resample, palette, "
                      "encode, write, preview) on standard error",
                      &O::timings),
+        switchOption("--quality", 0,
+                     "print for each picture how close the result comes to the picture scaled "
+                     "to the screen, as the eye sees both: mean CIEDE2000 (lower is closer) and "
+                     "SSIM (1 is identical), and their means over all pictures",
+                     &O::quality),
         switchOption("--help", 'h', "show this text", &O::help),
         switchOption("--version", 'V', "show the version", &O::version),
     };

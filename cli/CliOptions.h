@@ -50,6 +50,7 @@ struct CliOptions {
     int jobs = 0; ///< 0: as many as the machine has cores (and memory)
     bool quiet = false;
     bool timings = false; ///< print each stage's time for every picture
+    bool quality = false; ///< print how close each result comes to its picture
     bool help = false;
     bool version = false;
 };

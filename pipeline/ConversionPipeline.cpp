@@ -4,6 +4,9 @@
 #include "engine/HalfToneTiles.h"
 #include "engine/PaletteDetermination.h"
 #include "engine/PaletteModeEncoder.h"
+#include "engine/PerceptualDither.h"
+#include "engine/PerceptualPalette.h"
+#include "engine/PerceptualYjk.h"
 #include "engine/PathNames.h"
 #include "engine/Resampler.h"
 #include "engine/ScreenGeometry.h"
@@ -143,11 +146,19 @@ bool encodeForScreen(const std::vector<RgbPixel>& resampled, ScreenGeometry geom
                      std::vector<std::uint8_t>& result, const ConversionSettings& settings,
                      const ProgressCallback& progress, const PaletteColours& palette,
                      const HalfToneTileList& tiles, int tileCount) {
+    const auto colours = std::span(palette.colours).first(static_cast<std::size_t>(palette.count));
+    if (settings.encoder == EncoderPerceptual) {
+        if (settings.screenMode <= 2) {
+            return encodePerceptualPaletteMode(resampled, geometry.dotsPerLine, geometry.lines,
+                                               result, settings, progress, colours);
+        }
+        return encodePerceptualYjk(resampled, geometry.dotsPerLine, geometry.lines, result,
+                                   settings, progress);
+    }
     if (settings.screenMode <= 2) {
-        return encodePaletteMode(
-            resampled, geometry.dotsPerLine, geometry.lines, result, settings, progress,
-            std::span(palette.colours).first(static_cast<std::size_t>(palette.count)),
-            std::span(tiles).first(static_cast<std::size_t>(tileCount)));
+        return encodePaletteMode(resampled, geometry.dotsPerLine, geometry.lines, result,
+                                 settings, progress, colours,
+                                 std::span(tiles).first(static_cast<std::size_t>(tileCount)));
     }
     return encodeYjk(resampled, geometry.dotsPerLine, geometry.lines, result, settings, progress);
 }
@@ -284,11 +295,18 @@ bool Conversion::encode(const std::vector<RgbPixel>& resampled, std::vector<std:
     int tileCount = 0;
     {
         const StageClock clock(m_services.stageTimes, &StageTimes::palette);
-        if (!determinePalette(palette, m_settings, resampled, m_geometry.dotsPerLine,
-                              m_geometry.lines, m_services.feedback)) {
+        // The perceptual encoders choose their palette themselves and mix without tiles.
+        const bool perceptual = m_settings.encoder == EncoderPerceptual;
+        const bool paletteFixed =
+            perceptual ? determinePerceptualPalette(palette, m_settings, resampled,
+                                                    m_geometry.dotsPerLine, m_geometry.lines,
+                                                    m_services.feedback)
+                       : determinePalette(palette, m_settings, resampled, m_geometry.dotsPerLine,
+                                          m_geometry.lines, m_services.feedback);
+        if (!paletteFixed) {
             return false;
         }
-        if (m_settings.meshTile != 0 && m_settings.hasPaletteRegisters()) {
+        if (m_settings.meshTile != 0 && m_settings.hasPaletteRegisters() && !perceptual) {
             tileCount = buildHalfToneTiles(m_settings.palette, m_settings.paletteEntryMode,
                                            m_settings.skipColorZero == 0, tiles);
         }

@@ -2,6 +2,9 @@
 
 #include "formats/OptionValues.h"
 
+#include <array>
+#include <climits>
+
 namespace tarvelo {
 
 namespace {
@@ -37,6 +40,48 @@ Refusal takeJobs(CliOptions& options, std::string_view value) {
     return std::nullopt;
 }
 
+Refusal takeFit(CliOptions& options, std::string_view value) {
+    constexpr std::array<std::pair<std::string_view, PictureFit>, 3> Fits = {
+        {{"stretch", PictureFit::Stretch},
+         {"cover", PictureFit::Cover},
+         {"contain", PictureFit::Contain}}};
+    for (const auto& [word, fit] : Fits) {
+        if (equalsIgnoringCase(value, word)) {
+            options.shaping.fit = fit;
+            return std::nullopt;
+        }
+    }
+    return "\"" + std::string(value) + "\" is not one of stretch, cover or contain";
+}
+
+Refusal takeFillColour(CliOptions& options, std::string_view value) {
+    const std::optional<std::uint32_t> colour = readHexColour(value);
+    if (!colour) {
+        return "\"" + std::string(value) + "\" is not a colour RRGGBB (six hexadecimal digits)";
+    }
+    options.shaping.fillColour = *colour;
+    return std::nullopt;
+}
+
+Refusal takeCrop(CliOptions& options, std::string_view value) {
+    const std::vector<std::string_view> parts = splitAt(value, ',');
+    std::array<std::int64_t, 4> numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        // X and Y from 0, width and height from 1.
+        const auto number =
+            parts.size() == 4 ? readInteger(parts[i], i < 2 ? 0 : 1, INT32_MAX) : std::nullopt;
+        if (!number) {
+            return "\"" + std::string(value) +
+                   "\" is not X,Y,W,H (whole numbers, X and Y from 0, W and H from 1)";
+        }
+        numbers[i] = *number;
+    }
+    options.shaping.crop =
+        CropRectangle{static_cast<std::int32_t>(numbers[0]), static_cast<std::int32_t>(numbers[1]),
+                      static_cast<std::int32_t>(numbers[2]), static_cast<std::int32_t>(numbers[3])};
+    return std::nullopt;
+}
+
 std::vector<CliOption> buildTable() {
     using O = CliOptions;
     return {
@@ -64,6 +109,19 @@ std::vector<CliOption> buildTable() {
                      "print the options that make the same record from "
                      "the defaults (as --write-settings would write it)",
                      &O::printOptions),
+        {"--fit", 0, "stretch|cover|contain",
+         "with scaling (--resize): stretch the whole picture to the screen (the default); "
+         "cover: cut it centrally to the screen's shape on a 4:3 television, then scale; "
+         "contain: add bars (see --fill-colour) to reach that shape, then scale. That shape is "
+         "1.38:1: a dot is 8/7 as wide as high, as the video chip's 5.37 MHz dots are 16/7 of "
+         "the 12.27 MHz square dots of a 525-line set and each line takes two of its lines",
+         takeFit},
+        {"--fill-colour", 0, "RRGGBB", "colour of the bars --fit contain adds (default 000000)",
+         takeFillColour},
+        {"--crop", 0, "X,Y,W,H",
+         "convert only this part of each picture, in its pixels from the top-left corner "
+         "(before --fit)",
+         takeCrop},
         textOption("--script", 0, "FILE",
                    "run a script once for each PICTURE (the picture preset as the source "
                    "name), or once when no picture is given",
@@ -77,12 +135,20 @@ std::vector<CliOption> buildTable() {
                      "print where each picture's time went (read, decode, resample, palette, "
                      "encode, write, preview) on standard error",
                      &O::timings),
+        switchOption("--quality", 0,
+                     "print for each picture how close the result comes to the picture scaled "
+                     "to the screen, as the eye sees both: mean CIEDE2000 (lower is closer) and "
+                     "SSIM (1 is identical), and their means over all pictures",
+                     &O::quality),
         switchOption("--help", 'h', "show this text", &O::help),
         switchOption("--version", 'V', "show the version", &O::version),
     };
 }
 
 const CliOption* findLong(std::string_view name) {
+    if (name == "--fill-color") {
+        name = "--fill-colour";
+    }
     for (const CliOption& option : cliOptions()) {
         if (option.longName == name) {
             return &option;
@@ -258,10 +324,13 @@ std::string cliHelpText() {
     text += R"(
 Output names are always automatic here: screen files take the picture's name with the
 mode's extension (.SC5, .SR5, .S51/.S50, ...) whatever the automatic-name setting says,
-and palette files take the picture's name with .PL5/.PL7 or .CSV.
+and palette files take the picture's name with .PL5/.PL7 or .CSV. No output is written
+over a file the run reads, over another output of the run, or over a file of another
+kind: that picture fails instead.
 Pictures may be BMP files or any picture Qt reads (PNG, JPEG, GIF, ...).
 Exit status: 0 when every picture was converted and written, 1 when any failed,
-2 for a usage error.
+2 for a usage error, 130 or 143 when stopped by SIGINT or SIGTERM.
+The user manual (docs/manual.md) tells how to load the files on an MSX.
 )";
     return text;
 }

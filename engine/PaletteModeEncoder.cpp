@@ -4,6 +4,7 @@
 #include "engine/DiffusionScale.h"
 #include "engine/DitherPatterns.h"
 #include "engine/NearestTile.h"
+#include "engine/ZeroColour.h"
 
 #include <algorithm>
 #include <array>
@@ -59,17 +60,6 @@ struct EncoderSetup {
     std::array<int, 16> entries{}; // the entries a dot may take, in ascending order
     int entryCount = 0;
 };
-
-// Resampling cleared the low `colorPrecision` bits of every channel, so the zero colour is
-// compared with the same bits cleared.
-RgbPixel zeroKeyOf(const ConversionSettings& settings) {
-    const std::uint32_t precision = settings.colorPrecision;
-    const std::uint32_t mask = precision >= 8 ? 0u : (0xFFu << precision) & 0xFFu;
-    const RgbPixel colour = settings.zeroColor;
-    return makeRgbPixel(static_cast<std::uint32_t>(redOf(colour)) & mask,
-                        static_cast<std::uint32_t>(greenOf(colour)) & mask,
-                        static_cast<std::uint32_t>(blueOf(colour)) & mask);
-}
 
 EncoderSetup setUp(const ConversionSettings& settings, std::span<const HalfToneTile> tiles) {
     EncoderSetup setup;

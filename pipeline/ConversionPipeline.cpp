@@ -4,6 +4,9 @@
 #include "engine/HalfToneTiles.h"
 #include "engine/PaletteDetermination.h"
 #include "engine/PaletteModeEncoder.h"
+#include "engine/PerceptualDither.h"
+#include "engine/PerceptualPalette.h"
+#include "engine/PerceptualYjk.h"
 #include "engine/PathNames.h"
 #include "engine/Resampler.h"
 #include "engine/ScreenGeometry.h"
@@ -103,14 +106,6 @@ private:
     mutable std::atomic<std::int64_t> m_nanoseconds{0};
 };
 
-/// The path output names are made from: the source path, or its file name in the output folder.
-std::string outputNamePath(const std::string& sourcePath, const ConversionServices& services) {
-    if (!services.outputFolder || sourcePath.empty()) {
-        return sourcePath;
-    }
-    return *services.outputFolder + "/" + std::string(fileNameOf(sourcePath));
-}
-
 /// Decodes the picture line by line as the resampler takes the lines. With stage times asked
 /// for, the decoding's share is counted apart from the resampling. False when the progress
 /// callback asked to stop.
@@ -143,11 +138,19 @@ bool encodeForScreen(const std::vector<RgbPixel>& resampled, ScreenGeometry geom
                      std::vector<std::uint8_t>& result, const ConversionSettings& settings,
                      const ProgressCallback& progress, const PaletteColours& palette,
                      const HalfToneTileList& tiles, int tileCount) {
+    const auto colours = std::span(palette.colours).first(static_cast<std::size_t>(palette.count));
+    if (settings.encoder == EncoderPerceptual) {
+        if (settings.screenMode <= 2) {
+            return encodePerceptualPaletteMode(resampled, geometry.dotsPerLine, geometry.lines,
+                                               result, settings, progress, colours);
+        }
+        return encodePerceptualYjk(resampled, geometry.dotsPerLine, geometry.lines, result,
+                                   settings, progress);
+    }
     if (settings.screenMode <= 2) {
-        return encodePaletteMode(
-            resampled, geometry.dotsPerLine, geometry.lines, result, settings, progress,
-            std::span(palette.colours).first(static_cast<std::size_t>(palette.count)),
-            std::span(tiles).first(static_cast<std::size_t>(tileCount)));
+        return encodePaletteMode(resampled, geometry.dotsPerLine, geometry.lines, result,
+                                 settings, progress, colours,
+                                 std::span(tiles).first(static_cast<std::size_t>(tileCount)));
     }
     return encodeYjk(resampled, geometry.dotsPerLine, geometry.lines, result, settings, progress);
 }
@@ -284,11 +287,18 @@ bool Conversion::encode(const std::vector<RgbPixel>& resampled, std::vector<std:
     int tileCount = 0;
     {
         const StageClock clock(m_services.stageTimes, &StageTimes::palette);
-        if (!determinePalette(palette, m_settings, resampled, m_geometry.dotsPerLine,
-                              m_geometry.lines, m_services.feedback)) {
+        // The perceptual encoders choose their palette themselves and mix without tiles.
+        const bool perceptual = m_settings.encoder == EncoderPerceptual;
+        const bool paletteFixed =
+            perceptual ? determinePerceptualPalette(palette, m_settings, resampled,
+                                                    m_geometry.dotsPerLine, m_geometry.lines,
+                                                    m_services.feedback)
+                       : determinePalette(palette, m_settings, resampled, m_geometry.dotsPerLine,
+                                          m_geometry.lines, m_services.feedback);
+        if (!paletteFixed) {
             return false;
         }
-        if (m_settings.meshTile != 0 && m_settings.hasPaletteRegisters()) {
+        if (m_settings.meshTile != 0 && m_settings.hasPaletteRegisters() && !perceptual) {
             tileCount = buildHalfToneTiles(m_settings.palette, m_settings.paletteEntryMode,
                                            m_settings.skipColorZero == 0, tiles);
         }
@@ -326,7 +336,8 @@ void Conversion::deliver(std::vector<std::uint8_t> encoded, std::int32_t bytesPe
         files.outcome = ScreenFilesOutcome::Failed;
         const StageClock clock(m_services.stageTimes, &StageTimes::write);
         writeScreenFiles(MessageOwner::MainWindow,
-                         outputNamePath(m_services.sources.slot(m_sourceIndex).path, m_services),
+                         outputNamePath(m_services.sources.slot(m_sourceIndex).path,
+                                        m_services.outputFolder),
                          std::span(encoded).first(bytes), bytesPerLine, m_geometry.lines,
                          m_settings, m_services.feedback, files);
     }
@@ -346,6 +357,14 @@ void Conversion::deliver(std::vector<std::uint8_t> encoded, std::int32_t bytesPe
 }
 
 } // namespace
+
+std::string outputNamePath(const std::string& sourcePath,
+                           const std::optional<std::string>& outputFolder) {
+    if (!outputFolder || sourcePath.empty()) {
+        return sourcePath;
+    }
+    return *outputFolder + "/" + std::string(fileNameOf(sourcePath));
+}
 
 ConversionResult convertPicture(ConversionSettings& settings, int sourceIndex,
                                 ConversionServices& services) {

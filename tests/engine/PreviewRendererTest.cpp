@@ -262,5 +262,33 @@ TEST(RenderPreview, ShortBuffersAndUnknownModesDrawNothing) {
                             [](RgbPixel pixel) { return pixel == makeRgbPixel(255, 0, 0); }));
 }
 
+TEST(PreviewRendererTest, ScreenDotsAreReadBackOnePixelEach) {
+    struct Case {
+        std::uint32_t mode;
+        bool interlace;
+        int stepX;
+        int stepY;
+    };
+    const Case cases[] = {{0, false, 2, 2}, {1, false, 1, 2}, {1, true, 1, 1}, {4, true, 2, 1}};
+    Surface surface = freshSurface();
+    for (std::size_t n = 0; n < surface.size(); ++n) {
+        surface[n] = static_cast<RgbPixel>(n);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.interlace ? " interlaced" : ""));
+        const ConversionSettings settings = settingsFor(c.mode, c.interlace);
+        const std::vector<RgbPixel> dots = screenDotsOf(surface, settings);
+        const int width = PreviewWidth / c.stepX;
+        ASSERT_EQ(dots.size(), static_cast<std::size_t>(width * PreviewHeight / c.stepY));
+        for (const int y : {0, 1, 100, PreviewHeight / c.stepY - 1}) {
+            for (const int x : {0, 1, 77, width - 1}) {
+                EXPECT_EQ(dots[static_cast<std::size_t>(y * width + x)],
+                          pixelAt(surface, x * c.stepX, y * c.stepY));
+            }
+        }
+    }
+    EXPECT_TRUE(screenDotsOf(std::span(surface).first(100), settingsFor(0, false)).empty());
+}
+
 } // namespace
 } // namespace tarvelo

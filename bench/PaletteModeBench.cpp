@@ -1,6 +1,7 @@
 #include "engine/HalfToneTiles.h"
 #include "engine/PaletteDetermination.h"
 #include "engine/PaletteModeEncoder.h"
+#include "tests/support/SilentFeedback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,21 +36,6 @@ std::vector<RgbPixel> photoLikePicture(int width, int lines) {
     return picture;
 }
 
-class SilentFeedback : public UserFeedback {
-public:
-    void showMessage(std::string_view, std::string_view, MessageOwner, MessageIcon) override {}
-    std::optional<std::string> askSaveFileName(MessageOwner, std::string_view,
-                                               const std::vector<FileFilter>&,
-                                               std::string_view) override {
-        return std::nullopt;
-    }
-    bool askYesNo(std::string_view, std::string_view, MessageOwner) override { return false; }
-    std::optional<std::string> askOpenFileName(MessageOwner, std::string_view,
-                                               const std::vector<FileFilter>&, bool) override {
-        return std::nullopt;
-    }
-};
-
 struct Job {
     ConversionSettings settings;
     std::int32_t width = 256;
@@ -71,7 +57,7 @@ Job makeJob(std::uint32_t screenMode, bool interlace, bool meshTile) {
     job.width = screenMode == 1 ? 512 : 256;
     job.lines = interlace ? 424 : 212;
     job.picture = photoLikePicture(job.width, job.lines);
-    SilentFeedback silent;
+    testing::SilentFeedback silent;
     determinePalette(job.colours, job.settings, job.picture, job.width, job.lines, silent);
     if (meshTile && job.settings.hasPaletteRegisters()) {
         HalfToneTileList list{};
@@ -110,7 +96,7 @@ BENCHMARK_CAPTURE(encodeFullScreen, screen8_half_levels, 2u, false, true)
 void determinePaletteOnPhoto(benchmark::State& state) {
     const std::vector<RgbPixel> picture = photoLikePicture(256, 212);
     const ConversionSettings start; // sixteen automatic entries
-    SilentFeedback silent;
+    testing::SilentFeedback silent;
     ConversionSettings settings = start;
     settings.colorSelectMode = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {

@@ -16,6 +16,10 @@ struct BatchOptions {
     std::optional<std::string> previewPath;
     bool previewPathIsFolder = false;
     int jobs = 1;
+    /// Print each picture's stage times.
+    bool timings = false;
+    /// Print each picture's quality scores (on standard output, in picture order, at the end).
+    bool quality = false;
 };
 
 struct BatchResult {

@@ -4,14 +4,15 @@
 #include "cli/CliOptions.h"
 #include "cli/CliScriptRunner.h"
 #include "cli/ConsoleFeedback.h"
+#include "cli/QtModule.h"
 #include "engine/ConversionSettings.h"
 #include "engine/SettingsNames.h"
 #include "engine/SettingsText.h"
 #include "formats/SettingsOptions.h"
 
-#include <QCoreApplication>
-
+#include <clocale>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -109,6 +110,8 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings,
     BatchOptions batch;
     batch.outputFolder = options.outputDir;
     batch.previewPath = options.previewPath;
+    batch.timings = options.timings;
+    batch.quality = options.quality;
     batch.previewPathIsFolder =
         options.previewPath && (options.pictures.size() > 1 || namesFolder(*options.previewPath));
     if (options.previewPath &&
@@ -118,8 +121,10 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings,
     batch.jobs = options.jobs > 0
                      ? options.jobs
                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if ((settings.outputTarget & OutputToFiles) == 0 && !options.previewPath) {
-        // The record keeps results as previews only; without -p nothing would be left behind.
+    if ((settings.outputTarget & OutputToFiles) == 0 && !options.previewPath &&
+        !options.quality) {
+        // The record keeps results as previews only; without -p (or the quality report, which
+        // is then what is wanted) nothing would be left behind.
         printer.printLine("tarvelo-cli: the settings write no screen files (output target: " +
                           std::string(nameOf(outputTargetNames(), settings.outputTarget - 1)) +
                           "); use -p to save the previews");
@@ -141,6 +146,29 @@ int runScriptMode(const CliOptions& options, const ConversionSettings& settings,
         return ExitFailed;
     }
     return result.runsEndedWithError > 0 || result.conversionProblems > 0 ? ExitFailed : ExitDone;
+}
+
+/// Whether this run may need Qt: a script (which may name any picture), a PNG preview, or a
+/// picture that is not a BMP file. Qt is then started here, on the main thread, before any job
+/// runs.
+bool needsQt(const CliOptions& options) {
+    if (options.scriptFile || options.previewPath) {
+        return true;
+    }
+    for (const std::string& picture : options.pictures) {
+        // A picture that cannot be opened fails the same way with or without Qt.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(picture, error)) {
+            continue;
+        }
+        std::ifstream file(picture, std::ios::binary);
+        char magic[2] = {0, 0};
+        file.read(magic, 2);
+        if (file.gcount() != 2 || magic[0] != 'B' || magic[1] != 'M') {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -174,9 +202,15 @@ int runCommandLine(int argc, char** argv) {
         return ExitUsage;
     }
 
-    // Qt's picture readers find their format plugins through the application object.
-    int qtArgc = 1;
-    QCoreApplication application(qtArgc, argv);
+    // The user's locale, as Qt's application object has always set it, whether or not Qt is
+    // loaded for this run.
+    std::setlocale(LC_ALL, "");
+    if (needsQt(*options)) {
+        std::string qtError;
+        if (!startQtModule(qtError)) {
+            printError(qtError);
+        }
+    }
     ConsolePrinter printer(!options->quiet && ::isatty(STDERR_FILENO) != 0);
     ConversionSettings finalSettings = settings;
     int status = ExitDone;
@@ -198,6 +232,7 @@ int runCommandLine(int argc, char** argv) {
         printError(*options->writeSettingsFile + ": cannot write the settings file");
         status = ExitFailed;
     }
+    stopQtModule();
     return status;
 }
 

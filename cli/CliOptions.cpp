@@ -73,6 +73,15 @@ std::vector<CliOption> buildTable() {
          "more memory than the machine has free)",
          takeJobs},
         switchOption("--quiet", 'q', "no progress bar", &O::quiet),
+        switchOption("--timings", 0,
+                     "print where each picture's time went (read, decode, resample, palette, "
+                     "encode, write, preview) on standard error",
+                     &O::timings),
+        switchOption("--quality", 0,
+                     "print for each picture how close the result comes to the picture scaled "
+                     "to the screen, as the eye sees both: mean CIEDE2000 (lower is closer) and "
+                     "SSIM (1 is identical), and their means over all pictures",
+                     &O::quality),
         switchOption("--help", 'h', "show this text", &O::help),
         switchOption("--version", 'V', "show the version", &O::version),
     };

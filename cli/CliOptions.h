@@ -49,6 +49,8 @@ struct CliOptions {
     bool printOptions = false;
     int jobs = 0; ///< 0: as many as the machine has cores (and memory)
     bool quiet = false;
+    bool timings = false; ///< print each stage's time for every picture
+    bool quality = false; ///< print how close each result comes to its picture
     bool help = false;
     bool version = false;
 };

@@ -2,7 +2,7 @@
 
 #include "cli/BatchConverter.h"
 #include "cli/PictureLoading.h"
-#include "qtimage/QtPictureIo.h"
+#include "cli/QtModule.h"
 #include "pipeline/ConversionPipeline.h"
 #include "engine/PreviewRenderer.h"
 #include "pipeline/PreviewStore.h"
@@ -92,7 +92,7 @@ ScriptBatchResult runScriptFile(const std::string& scriptPath,
         if (previewFolder) {
             const std::string& source = sources.slot(previews.slot(slot).sourceIndex).path;
             const std::string target = previewFileFor(*previewFolder, source);
-            if (!savePng(previews.slot(slot).resultPixels, PreviewWidth, PreviewHeight, target)) {
+            if (!savePngWithQt(previews.slot(slot).resultPixels, PreviewWidth, PreviewHeight, target)) {
                 feedback.showMessage(target + " に書き込めません。", "Error", MessageOwner::None,
                                      MessageIcon::Warning);
             }

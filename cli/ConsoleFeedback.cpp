@@ -6,6 +6,17 @@ namespace tarvelo {
 
 ConsolePrinter::ConsolePrinter(bool showProgress) : m_showProgress(showProgress) {}
 
+void ConsolePrinter::printResult(const std::string& line) {
+    std::lock_guard lock(m_mutex);
+    if (m_progressShown) {
+        std::fputs("\r\033[K", stderr);
+        m_progressShown = false;
+    }
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 void ConsolePrinter::printLine(const std::string& line) {
     std::lock_guard lock(m_mutex);
     if (m_progressShown) {

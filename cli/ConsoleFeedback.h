@@ -14,6 +14,8 @@ class ConsolePrinter {
 public:
     explicit ConsolePrinter(bool showProgress);
     void printLine(const std::string& line);
+    /// A line of the program's results, on standard output.
+    void printResult(const std::string& line);
     /// Replaces the progress line (only when progress is shown).
     void showProgress(const std::string& line);
     void clearProgress();

@@ -1,11 +1,11 @@
 #include "cli/PictureLoading.h"
 
-#include "qtimage/QtPictureIo.h"
+#include "cli/QtModule.h"
 
 namespace tarvelo {
 
 void acceptOtherPictureFormats(SourcePictureStore& sources) {
-    sources.setOtherPictureReader(readPictureAsDib);
+    sources.setOtherPictureReader(readPictureWithQt);
 }
 
 int loadPictureIntoStore(const std::string& path, SourcePictureStore& sources,

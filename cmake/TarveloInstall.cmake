@@ -5,6 +5,7 @@ include(GNUInstallDirs)
 
 if(TARVELO_WITH_QT)
     install(TARGETS tarvelo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS tarvelo_qtmodule LIBRARY DESTINATION ${TARVELO_QT_MODULE_DIR})
     if(TARGET tarvelo)
         install(TARGETS tarvelo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()

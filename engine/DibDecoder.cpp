@@ -252,24 +252,17 @@ RowDecoder rowDecoderFor(DotLayout layout) {
     return nullptr;
 }
 
-void decodeRows(std::span<const std::uint8_t> block, const DibHeader& header,
-                const DibLayout& layout, Picture& picture) {
-    const RowDecoder decodeRow = rowDecoderFor(header.layout);
-    const auto width = static_cast<std::size_t>(header.width);
-    const auto height = static_cast<std::size_t>(header.height);
-    const std::span<RgbPixel> pixels(picture.pixels);
-    // The block holds the bottom line first; the picture starts with the top line.
-    for (std::size_t line = 0; line < height; ++line) {
-        const std::size_t rowAt = layout.rowsStart + (height - 1 - line) * layout.stride;
-        decodeRow(block.subspan(rowAt, layout.stride), header, layout,
-                  pixels.subspan(line * width, width));
-    }
-}
-
 } // namespace
 
-std::optional<Picture> decodeDib(std::span<const std::uint8_t> block,
-                                 std::optional<std::uint32_t> rowsOffset) {
+struct DibLines::Parts {
+    std::span<const std::uint8_t> block;
+    DibHeader header;
+    DibLayout layout;
+    RowDecoder decodeRow = nullptr;
+};
+
+std::optional<DibLines> DibLines::open(std::span<const std::uint8_t> block,
+                                       std::optional<std::uint32_t> rowsOffset) {
     const std::optional<DibHeader> header = parseHeader(block);
     if (!header) {
         return std::nullopt;
@@ -279,21 +272,64 @@ std::optional<Picture> decodeDib(std::span<const std::uint8_t> block,
     if (dots > MaxDots) {
         return std::nullopt;
     }
-    const std::optional<DibLayout> layout = locateParts(block, *header, rowsOffset);
+    std::optional<DibLayout> layout = locateParts(block, *header, rowsOffset);
     if (!layout) {
         return std::nullopt;
     }
-    Picture picture;
-    picture.width = header->width;
-    picture.height = header->height;
+    const RowDecoder decodeRow = rowDecoderFor(header->layout);
+    return DibLines(
+        std::make_shared<const Parts>(Parts{block, *header, std::move(*layout), decodeRow}));
+}
+
+std::int32_t DibLines::width() const {
+    return m_parts->header.width;
+}
+
+std::int32_t DibLines::height() const {
+    return m_parts->header.height;
+}
+
+void DibLines::decodeLine(std::int32_t y, std::span<RgbPixel> line) const {
+    const Parts& parts = *m_parts;
+    const auto height = static_cast<std::size_t>(parts.header.height);
+    // The block holds the bottom line first; the picture starts with the top line.
+    const std::size_t rowAt =
+        parts.layout.rowsStart + (height - 1 - static_cast<std::size_t>(y)) * parts.layout.stride;
+    parts.decodeRow(parts.block.subspan(rowAt, parts.layout.stride), parts.header, parts.layout,
+                    line.first(static_cast<std::size_t>(parts.header.width)));
+}
+
+const RgbPixel* DibLines::line(std::int32_t y, RgbPixel* scratch) const {
+    decodeLine(y, std::span(scratch, static_cast<std::size_t>(m_parts->header.width)));
+    return scratch;
+}
+
+std::optional<Picture> decodeDib(std::span<const std::uint8_t> block,
+                                 std::optional<std::uint32_t> rowsOffset) {
+    std::optional<DibLines> lines;
     try {
-        picture.pixels.resize(static_cast<std::size_t>(dots));
+        lines = DibLines::open(block, rowsOffset);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    if (!lines) {
+        return std::nullopt;
+    }
+    Picture picture;
+    picture.width = lines->width();
+    picture.height = lines->height();
+    const auto width = static_cast<std::size_t>(picture.width);
+    try {
+        picture.pixels.resize(width * static_cast<std::size_t>(picture.height));
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
     // An empty picture has no dots to decode, however many empty rows it claims.
-    if (dots != 0) {
-        decodeRows(block, *header, *layout, picture);
+    if (!picture.pixels.empty()) {
+        const std::span<RgbPixel> pixels(picture.pixels);
+        for (std::int32_t y = 0; y < picture.height; ++y) {
+            lines->decodeLine(y, pixels.subspan(static_cast<std::size_t>(y) * width, width));
+        }
     }
     return picture;
 }

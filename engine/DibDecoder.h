@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/Picture.h"
+#include "engine/Resampler.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -27,5 +29,27 @@ namespace tarvelo {
 /// cannot be allocated. A width or height of 0 gives an empty picture.
 std::optional<Picture> decodeDib(std::span<const std::uint8_t> block,
                                  std::optional<std::uint32_t> rowsOffset = std::nullopt);
+
+/// A DIB block checked as `decodeDib` checks it, then decoded a line at a time when a line is
+/// asked for, so that a large picture is never unpacked whole. The dots are exactly those
+/// `decodeDib` gives.
+class DibLines : public SourceLines {
+public:
+    /// Nothing wherever `decodeDib` refuses the block for its content. `block` must outlive the
+    /// result.
+    static std::optional<DibLines> open(std::span<const std::uint8_t> block,
+                                        std::optional<std::uint32_t> rowsOffset = std::nullopt);
+
+    std::int32_t width() const;
+    std::int32_t height() const;
+    /// Decodes line `y` (0 = top, below the height) into `line`, which holds the width.
+    void decodeLine(std::int32_t y, std::span<RgbPixel> line) const;
+    const RgbPixel* line(std::int32_t y, RgbPixel* scratch) const override;
+
+private:
+    struct Parts;
+    explicit DibLines(std::shared_ptr<const Parts> parts) : m_parts(std::move(parts)) {}
+    std::shared_ptr<const Parts> m_parts;
+};
 
 } // namespace tarvelo

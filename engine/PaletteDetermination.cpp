@@ -158,7 +158,7 @@ bool selectAutomaticColours(std::span<const RgbPixel> picture, std::span<RgbPixe
 
 bool determinePalette(PaletteColours& out, ConversionSettings& settings,
                       std::span<const RgbPixel> picture, std::int32_t width, std::int32_t height,
-                      UserFeedback& feedback) {
+                      UserFeedback& feedback, const AutomaticColourChooser& chooser) {
     out.count = 0;
     switch (settings.mode()) {
     case ScreenMode::Screen8:
@@ -193,8 +193,12 @@ bool determinePalette(PaletteColours& out, ConversionSettings& settings,
             std::min<std::int64_t>(dots, static_cast<std::int64_t>(picture.size()))));
         try {
             // When every usable entry is fixed there is nothing to choose and nothing to store.
-            selectAutomaticColours(counted, chosen, settings.colorSelectMode, usable, fixed,
-                                   settings.zeroMode != 0, settings.zeroColor);
+            if (!chooser) {
+                selectAutomaticColours(counted, chosen, settings.colorSelectMode, usable, fixed,
+                                       settings.zeroMode != 0, settings.zeroColor);
+            } else if (usable > fixed) {
+                chooser(counted, chosen, usable, fixed, settings.zeroMode != 0, settings.zeroColor);
+            }
         } catch (const std::bad_alloc&) {
             showMainWindowError(feedback, "メモリ不足です。");
             return false;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -24,13 +25,22 @@ struct ColourCount {
     std::int32_t frequency = 0;
 };
 
+/// Chooses the automatic colours of a SCREEN5/7 palette: `colours[0 .. fixed-1]` hold the fixed
+/// colours on entry, `colours[fixed .. usable-1]` receive the chosen ones (2 <= usable <= 16,
+/// fixed < usable). Dots equal to `zeroColor` (all 32 bits) are left out when `leaveOutZero`
+/// is set. May throw std::bad_alloc.
+using AutomaticColourChooser =
+    std::function<void(std::span<const RgbPixel> picture, std::span<RgbPixel> colours, int usable,
+                       int fixed, bool leaveOutZero, RgbPixel zeroColor)>;
+
 /// Fixes the colours of a conversion. For SCREEN5/7 the automatic entries of
-/// `settings.palette` receive the chosen colours (unless `allFixedPalette` is on). Returns
+/// `settings.palette` receive the colours `chooser` picks (unless `allFixedPalette` is on; an
+/// empty chooser is `selectAutomaticColours` with the record's `colorSelectMode`). Returns
 /// false after showing its message (owned by the main window) when fewer than two entries are
 /// usable or working memory is short; the conversion then stops.
 bool determinePalette(PaletteColours& out, ConversionSettings& settings,
                       std::span<const RgbPixel> picture, std::int32_t width, std::int32_t height,
-                      UserFeedback& feedback);
+                      UserFeedback& feedback, const AutomaticColourChooser& chooser = {});
 
 /// The colour list: the fixed colours first (frequency 2147483647), then one entry per
 /// non-empty bin of 3-bit levels in ascending bin index (red x 64 + green x 8 + blue), holding

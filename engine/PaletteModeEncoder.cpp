@@ -3,12 +3,15 @@
 #include "engine/ColourLevels.h"
 #include "engine/DiffusionScale.h"
 #include "engine/DitherPatterns.h"
+#include "engine/NearestTile.h"
+#include "engine/ZeroColour.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace tarvelo {
@@ -57,17 +60,6 @@ struct EncoderSetup {
     std::array<int, 16> entries{}; // the entries a dot may take, in ascending order
     int entryCount = 0;
 };
-
-// Resampling cleared the low `colorPrecision` bits of every channel, so the zero colour is
-// compared with the same bits cleared.
-RgbPixel zeroKeyOf(const ConversionSettings& settings) {
-    const std::uint32_t precision = settings.colorPrecision;
-    const std::uint32_t mask = precision >= 8 ? 0u : (0xFFu << precision) & 0xFFu;
-    const RgbPixel colour = settings.zeroColor;
-    return makeRgbPixel(static_cast<std::uint32_t>(redOf(colour)) & mask,
-                        static_cast<std::uint32_t>(greenOf(colour)) & mask,
-                        static_cast<std::uint32_t>(blueOf(colour)) & mask);
-}
 
 EncoderSetup setUp(const ConversionSettings& settings, std::span<const HalfToneTile> tiles) {
     EncoderSetup setup;
@@ -130,18 +122,11 @@ Chosen nearestEntry(const EncoderSetup& setup, std::span<const RgbPixel> colours
 }
 
 // The two entries of a tile alternate in a checkerboard; the error is measured against the mixed
-// colour the eye sees, not against the entry drawn.
-Chosen nearestTile(std::span<const HalfToneTile> tiles, const Channels& c, int x, int y) {
-    std::int64_t best = StartingBest;
-    std::size_t found = 0;
-    for (std::size_t i = 0; i < tiles.size() && best != 0; ++i) {
-        const std::int64_t distance = squaredDistance(c, tiles[i].mixedColour);
-        if (distance < best) {
-            best = distance;
-            found = i;
-        }
-    }
-    const HalfToneTile& tile = tiles[found];
+// colour the eye sees, not against the entry drawn. The search gives what a scan of the list in
+// order gives: the nearest tile, the earliest on a tie.
+Chosen nearestTile(std::span<const HalfToneTile> tiles, const NearestTileSearch& search,
+                   const Channels& c, int x, int y) {
+    const HalfToneTile& tile = tiles[search.nearest(c.red, c.green, c.blue)];
     const std::int32_t entry = ((x ^ y) & 1) == 0 ? tile.entryA : tile.entryB;
     return {static_cast<int>(entry & 15), tile.mixedColour};
 }
@@ -177,12 +162,13 @@ Chosen chooseScreen8(const EncoderSetup& setup, const Channels& c, int x, int y)
 }
 
 Chosen choose(const EncoderSetup& setup, std::span<const RgbPixel> colours,
-              std::span<const HalfToneTile> tiles, const Channels& c, int x, int y) {
+              std::span<const HalfToneTile> tiles, const NearestTileSearch& tileSearch,
+              const Channels& c, int x, int y) {
     switch (setup.choice) {
     case Choice::NearestEntry:
         return nearestEntry(setup, colours, c);
     case Choice::NearestTile:
-        return nearestTile(tiles, c, x, y);
+        return nearestTile(tiles, tileSearch, c, x, y);
     case Choice::Screen8Direct:
     case Choice::Screen8HalfLevel:
         return chooseScreen8(setup, c, x, y);
@@ -218,6 +204,7 @@ struct LineContext {
     const EncoderSetup& setup;
     std::span<const RgbPixel> colours;
     std::span<const HalfToneTile> tiles;
+    const NearestTileSearch& tileSearch;
     std::span<std::uint8_t> output;
     std::int32_t width;
 };
@@ -248,7 +235,7 @@ void encodeLine(const LineContext& context, std::span<const RgbPixel> line, int 
         // No clamping: values outside 0..255 go on into the choice.
         const std::size_t slot = 3 * static_cast<std::size_t>(x);
         c = {c.red + current[slot], c.green + current[slot + 1], c.blue + current[slot + 2]};
-        Chosen chosen = choose(setup, context.colours, context.tiles, c, x, y);
+        Chosen chosen = choose(setup, context.colours, context.tiles, context.tileSearch, c, x, y);
         if (setup.diffusionScale != 0) {
             diffuse(setup, c, chosen.colour, &current[slot], &below[slot]);
         }
@@ -281,16 +268,19 @@ bool encodePaletteMode(std::span<const RgbPixel> picture, std::int32_t width, st
         return false;
     }
     std::array<std::vector<std::int16_t>, 2> errorRows;
+    std::optional<NearestTileSearch> tileSearch;
     try {
         // Red, green and blue per dot, and one spare entry that takes the error pushed right
         // from the last dot of a line.
         for (std::vector<std::int16_t>& row : errorRows) {
             row.assign(3 * (dotsPerLine + 1), 0);
         }
+        tileSearch.emplace(setup.choice == Choice::NearestTile ? tiles
+                                                               : std::span<const HalfToneTile>());
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const LineContext context{setup, paletteColours, tiles, output, width};
+    const LineContext context{setup, paletteColours, tiles, *tileSearch, output, width};
     for (std::int32_t y = 0; y < lines; ++y) {
         const auto percent = static_cast<std::int32_t>(std::int64_t{y} * 100 / lines);
         if (progress && !progress(percent)) {

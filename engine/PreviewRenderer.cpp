@@ -2,6 +2,7 @@
 
 #include "engine/ColourLevels.h"
 #include "engine/ScreenGeometry.h"
+#include "engine/YjkDecode.h"
 
 #include <algorithm>
 #include <array>
@@ -53,16 +54,6 @@ void drawScreen8Row(RowView view) {
     }
 }
 
-/// A 6-bit two's-complement colour difference, -32..31.
-int signedSixBits(int value) {
-    return value > 31 ? value - 64 : value;
-}
-
-/// A 5-bit YJK channel result clamped to 0..31 and widened to 8 bits, cutting toward zero.
-std::uint32_t fiveBitsTo8(int value) {
-    return static_cast<std::uint32_t>(std::clamp(value, 0, 31) * 255 / 31);
-}
-
 // SCREEN10/11 and SCREEN12: groups of four bytes with a 5-bit Y each (SCREEN10/11 has its 4-bit
 // Y doubled there, the attribute bit being 0) and J and K spread over their low three bits.
 // J and K are shared by the four dots of a group; Y is per dot.
@@ -72,14 +63,7 @@ void drawYjkRow(RowView view) {
         const int k = signedSixBits((group[1] & 7) * 8 + (group[0] & 7));
         const int j = signedSixBits((group[3] & 7) * 8 + (group[2] & 7));
         for (std::size_t dot = 0; dot < 4; ++dot) {
-            const int y = group[dot] >> 3;
-            // Blue as the preview draws it: ((5Y - K) / 2 - J) / 2, each halving cut toward zero.
-            // It follows the YJK definition B = (5Y - 2J - K) / 4 but rounds twice, so it can
-            // differ by one from the encoder's single division where an intermediate is
-            // negative; neither is a measured VDP result.
-            const int blue = ((5 * y - k) / 2 - j) / 2;
-            const RgbPixel colour =
-                makeRgbPixel(fiveBitsTo8(y + j), fiveBitsTo8(y + k), fiveBitsTo8(blue));
+            const RgbPixel colour = rgbOfYjkDot(decodeYjkDot(group[dot] >> 3, j, k));
             view.row[p + 2 * dot] = view.row[p + 2 * dot + 1] = colour;
         }
     }
@@ -125,6 +109,27 @@ void renderPreview(std::span<const std::uint8_t> encoded, std::span<RgbPixel> su
         const RowView view{encoded.data() + line * bytesPerLine, &surface[r * PreviewWidth]};
         drawRow(settings.mode(), view, palette);
     }
+}
+
+std::vector<RgbPixel> screenDotsOf(std::span<const RgbPixel> surface,
+                                   const ConversionSettings& settings) {
+    const auto surfaceSize = static_cast<std::size_t>(PreviewWidth) * PreviewHeight;
+    if (surface.size() != surfaceSize) {
+        return {};
+    }
+    const ScreenGeometry geometry = screenGeometryFor(settings);
+    const std::int32_t stepX = PreviewWidth / geometry.dotsPerLine;
+    const std::int32_t stepY = PreviewHeight / geometry.lines;
+    std::vector<RgbPixel> dots;
+    dots.reserve(static_cast<std::size_t>(geometry.dotsPerLine) *
+                 static_cast<std::size_t>(geometry.lines));
+    for (std::int32_t y = 0; y < geometry.lines; ++y) {
+        for (std::int32_t x = 0; x < geometry.dotsPerLine; ++x) {
+            dots.push_back(surface[static_cast<std::size_t>(y * stepY) * PreviewWidth +
+                                   static_cast<std::size_t>(x * stepX)]);
+        }
+    }
+    return dots;
 }
 
 } // namespace tarvelo

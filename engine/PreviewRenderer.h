@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace tarvelo {
 
@@ -18,5 +19,11 @@ inline constexpr std::int32_t PreviewHeight = 424;
 /// (bytes per line x 212 or 424 lines); a shorter buffer draws nothing.
 void renderPreview(std::span<const std::uint8_t> encoded, std::span<RgbPixel> surface,
                    const ConversionSettings& settings);
+
+/// The screen's dots (dots per line x lines of the mode in `settings`) read back from a 512 x 424
+/// surface drawn by `renderPreview`, or a source view stretched onto it dot by dot: one surface
+/// pixel for each dot. Empty when `surface` is not 512 x 424.
+std::vector<RgbPixel> screenDotsOf(std::span<const RgbPixel> surface,
+                                   const ConversionSettings& settings);
 
 } // namespace tarvelo

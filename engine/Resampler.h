@@ -20,6 +20,28 @@ namespace tarvelo {
 /// The `RgbPixel` mask that clears the low `colorPrecision` bits of each channel.
 std::uint32_t precisionMask(std::uint32_t colorPrecision);
 
+/// A source picture as the resamplers read it, one line at a time, so that a picture stored in
+/// another form (a DIB block) need not be unpacked whole first.
+class SourceLines {
+public:
+    virtual ~SourceLines() = default;
+    /// Line `y` (0 = top, below the picture's height) as its width of dots: either a pointer into
+    /// the source's own storage or `scratch`, which has room for a line, filled with it. Two
+    /// threads may ask at once, each with its own scratch.
+    virtual const RgbPixel* line(std::int32_t y, RgbPixel* scratch) const = 0;
+};
+
+/// The three resamplers, chosen by the pipeline.
+enum class ResampleMethod { Crop, HalfWidth, Scale };
+
+/// Runs one resampler over a source read line by line, as the span functions below do. Lines
+/// the method does not need are never asked for. `threads` (1 or 2) lets the scaling share its
+/// lines between two threads; the callback is still called from the calling thread only, with
+/// the same percentages in the same order, and a stop is honoured by both threads.
+bool resample(ResampleMethod method, const SourceLines& source, std::int32_t sw, std::int32_t sh,
+              std::span<RgbPixel> destination, std::int32_t dw, std::int32_t dh,
+              const ProgressCallback& progress, std::uint32_t colorPrecision, int threads = 1);
+
 /// Copies the top-left part of the source.
 bool resampleCrop(std::span<const RgbPixel> source, std::int32_t sw, std::int32_t sh,
                   std::span<RgbPixel> destination, std::int32_t dw, std::int32_t dh,

@@ -3,6 +3,7 @@
 // Helpers shared by the three resamplers; not part of the engine's interface.
 
 #include "engine/ProgressCallback.h"
+#include "engine/Resampler.h"
 #include "engine/RgbPixel.h"
 
 #include <cassert>
@@ -47,6 +48,21 @@ inline bool keepGoingAt(const ProgressCallback& progress, std::int32_t line, std
     const std::int64_t percent = static_cast<std::int64_t>(line) * 100 / lines;
     return progress(static_cast<std::int32_t>(percent));
 }
+
+/// Whether the destination has dots and its span holds them; a short span is a programmer
+/// error, as above.
+inline bool canWrite(std::span<RgbPixel> destination, std::int32_t sw, std::int32_t sh,
+                     std::int32_t dw, std::int32_t dh) {
+    const bool fits = pictureFits(destination.size(), dw, dh);
+    assert(fits && "picture span shorter than width x height");
+    return fits && sw > 0 && sh > 0 && dw > 0 && dh > 0;
+}
+
+/// The scaling resampler over a source read line by line (see `resample`); the destination is
+/// already known to hold dw x dh dots and every side is positive.
+bool scaleLines(const SourceLines& source, std::int32_t sw, std::int32_t sh,
+                std::span<RgbPixel> destination, std::int32_t dw, std::int32_t dh,
+                const ProgressCallback& progress, std::uint32_t colorPrecision, int threads);
 
 /// Copies `count` dots ANDed with `mask`.
 inline void copyMasked(const RgbPixel* from, RgbPixel* to, std::size_t count, std::uint32_t mask) {

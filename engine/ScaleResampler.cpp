@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // The scaling resampler's numbers are fixed to the last bit, because a conversion must give the
@@ -22,7 +27,6 @@
 
 namespace tarvelo {
 
-using resampling::canResample;
 using resampling::keepGoingAt;
 using resampling::lineStart;
 
@@ -139,12 +143,13 @@ using ChannelSums = std::array<double, 3>;
 /// keeping one line computes every source line's sums once, whatever the scale.
 class LineSums {
 public:
-    LineSums(std::span<const RgbPixel> source, std::int32_t sw, const ScaleWindows& windows)
-        : m_source(source), m_sw(sw), m_windows(windows), m_sums(windows.columns.size()) {}
+    LineSums(const SourceLines& source, std::int32_t sw, const ScaleWindows& windows)
+        : m_source(source), m_windows(windows), m_scratch(static_cast<std::size_t>(sw)),
+          m_sums(windows.columns.size()) {}
 
     const std::vector<ChannelSums>& of(std::int32_t line) {
         if (line != m_line) {
-            compute(&m_source[lineStart(line, m_sw)]);
+            compute(m_source.line(line, m_scratch.data()));
             m_line = line;
         }
         return m_sums;
@@ -154,21 +159,24 @@ private:
     void compute(const RgbPixel* line) {
         for (const std::size_t j : m_windows.distinctColumns) {
             const Window& column = m_windows.columns[j];
-            ChannelSums sums{};
+            double red = 0.0;
+            double green = 0.0;
+            double blue = 0.0;
             const Tap* taps = &m_windows.columnTaps[column.firstTap];
             for (std::size_t t = 0; t < column.tapCount; ++t) {
                 const RgbPixel dot = line[taps[t].index];
-                sums[0] += redOf(dot) * taps[t].weight;
-                sums[1] += greenOf(dot) * taps[t].weight;
-                sums[2] += blueOf(dot) * taps[t].weight;
+                const double weight = taps[t].weight;
+                red += redOf(dot) * weight;
+                green += greenOf(dot) * weight;
+                blue += blueOf(dot) * weight;
             }
-            m_sums[j] = sums;
+            m_sums[j] = {red, green, blue};
         }
     }
 
-    std::span<const RgbPixel> m_source;
-    std::int32_t m_sw;
+    const SourceLines& m_source;
     const ScaleWindows& m_windows;
+    std::vector<RgbPixel> m_scratch;
     std::vector<ChannelSums> m_sums;
     std::int32_t m_line = -1;
 };
@@ -180,61 +188,147 @@ std::uint32_t channelOf(double sum, double totalWeight) {
     return static_cast<std::uint32_t>(std::clamp(value, 0.0, 255.0));
 }
 
-/// Destination line i: each dot's window sums gather the line sums of the window's source
-/// lines in order, each weighted by its line weight.
-void scaleLine(LineSums& lineSums, const ScaleWindows& windows, const Window& line,
-               std::vector<ChannelSums>& windowSums, std::span<RgbPixel> to, std::uint32_t mask) {
-    std::fill(windowSums.begin(), windowSums.end(), ChannelSums{});
-    for (std::size_t t = 0; t < line.tapCount; ++t) {
-        const Tap& lineTap = windows.lineTaps[line.firstTap + t];
-        const std::vector<ChannelSums>& sums = lineSums.of(lineTap.index);
-        for (const std::size_t j : windows.distinctColumns) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                windowSums[j][c] += lineTap.weight * sums[j][c];
+/// One thread's share of the destination lines, with its own line sums.
+class LineScaler {
+public:
+    LineScaler(const SourceLines& source, std::int32_t sw, const ScaleWindows& windows,
+               std::span<RgbPixel> destination, std::int32_t dw, std::uint32_t mask)
+        : m_windows(windows), m_lineSums(source, sw, windows), m_destination(destination), m_dw(dw),
+          m_mask(mask), m_windowSums(static_cast<std::size_t>(dw)) {}
+
+    /// Destination line i: each dot's window sums gather the line sums of the window's source
+    /// lines in order, each weighted by its line weight.
+    void scale(std::int32_t i) {
+        const Window& line = m_windows.lines[static_cast<std::size_t>(i)];
+        std::fill(m_windowSums.begin(), m_windowSums.end(), ChannelSums{});
+        for (std::size_t t = 0; t < line.tapCount; ++t) {
+            const Tap& lineTap = m_windows.lineTaps[line.firstTap + t];
+            const std::vector<ChannelSums>& sums = m_lineSums.of(lineTap.index);
+            for (const std::size_t j : m_windows.distinctColumns) {
+                for (std::size_t c = 0; c < 3; ++c) {
+                    m_windowSums[j][c] += lineTap.weight * sums[j][c];
+                }
             }
         }
-    }
-    for (std::size_t j = 0; j < windowSums.size(); ++j) {
-        if (windows.columns[j].repeatsPrevious) {
-            // Same dots and weights as the column before, so the same dot; a narrow source
-            // stretched across the screen has hundreds of these.
-            to[j] = to[j - 1];
-            continue;
+        RgbPixel* to = &m_destination[lineStart(i, m_dw)];
+        for (std::size_t j = 0; j < m_windowSums.size(); ++j) {
+            if (m_windows.columns[j].repeatsPrevious) {
+                // Same dots and weights as the column before, so the same dot; a narrow source
+                // stretched across the screen has hundreds of these.
+                to[j] = to[j - 1];
+                continue;
+            }
+            // Every line of the window has the same column weight sum; the product is in double.
+            const double totalWeight = static_cast<double>(m_windows.columns[j].weightSum) *
+                                       static_cast<double>(line.weightSum);
+            const ChannelSums& sums = m_windowSums[j];
+            to[j] = makeRgbPixel(channelOf(sums[0], totalWeight), channelOf(sums[1], totalWeight),
+                                 channelOf(sums[2], totalWeight)) &
+                    m_mask;
         }
-        // Every line of the window has the same column weight sum; the product is in double.
-        const double totalWeight =
-            static_cast<double>(windows.columns[j].weightSum) * static_cast<double>(line.weightSum);
-        const ChannelSums& sums = windowSums[j];
-        to[j] = makeRgbPixel(channelOf(sums[0], totalWeight), channelOf(sums[1], totalWeight),
-                             channelOf(sums[2], totalWeight)) &
-                mask;
     }
-}
 
-} // namespace
+private:
+    const ScaleWindows& m_windows;
+    LineSums m_lineSums;
+    std::span<RgbPixel> m_destination;
+    std::int32_t m_dw;
+    std::uint32_t m_mask;
+    std::vector<ChannelSums> m_windowSums;
+};
 
-bool resampleScale(std::span<const RgbPixel> source, std::int32_t sw, std::int32_t sh,
-                   std::span<RgbPixel> destination, std::int32_t dw, std::int32_t dh,
-                   const ProgressCallback& progress, std::uint32_t colorPrecision) {
-    if (!canResample(source, sw, sh, destination, dw, dh)) {
-        return true;
-    }
-    const std::uint32_t mask = precisionMask(colorPrecision);
-    if (sw == dw && sh == dh) {
-        resampling::copyMasked(source.data(), destination.data(), lineStart(sh, sw), mask);
-        return true;
-    }
-    const ScaleWindows windows = makeScaleWindows(sw, sh, dw, dh);
-    LineSums lineSums(source, sw, windows);
-    std::vector<ChannelSums> windowSums(static_cast<std::size_t>(dw));
+// Below this many source dots a second thread costs more to start than it saves.
+constexpr std::int64_t SharedWorkMinimum = 1'000'000;
+
+/// Scales every destination line on the calling thread.
+bool scaleAlone(LineScaler& scaler, std::int32_t dh, const ProgressCallback& progress) {
     for (std::int32_t i = 0; i < dh; ++i) {
         if (!keepGoingAt(progress, i, dh)) {
             return false;
         }
-        scaleLine(lineSums, windows, windows.lines[static_cast<std::size_t>(i)], windowSums,
-                  destination.subspan(lineStart(i, dw), static_cast<std::size_t>(dw)), mask);
+        scaler.scale(i);
     }
     return true;
+}
+
+/// Scales the lower half of the lines on a second thread while this one does the upper half.
+/// Only this thread calls the callback: before each of its lines it reports the next two line
+/// numbers, so the callback hears 0 .. dh - 1 in order as a single thread would report them.
+/// A stop is passed to the other thread, which ends before its next line. Returns nothing when
+/// the second thread could not be started (nothing has been written then).
+std::optional<bool> scaleShared(LineScaler& scaler, const SourceLines& source, std::int32_t sw,
+                                const ScaleWindows& windows, std::span<RgbPixel> destination,
+                                std::int32_t dw, std::int32_t dh, std::uint32_t mask,
+                                const ProgressCallback& progress) {
+    const std::int32_t split = (dh + 1) / 2;
+    std::atomic<bool> stop{false};
+    std::atomic<std::int32_t> lowerDone{split}; // the first lower line not yet scaled
+    std::thread lower;
+    try {
+        lower = std::thread([&] {
+            try {
+                LineScaler lowerScaler(source, sw, windows, destination, dw, mask);
+                for (std::int32_t i = split; i < dh && !stop.load(); ++i) {
+                    lowerScaler.scale(i);
+                    lowerDone.store(i + 1);
+                }
+            } catch (const std::bad_alloc&) {
+                // Left to the calling thread below, which has memory of its own already.
+            }
+        });
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    std::int32_t reported = 0;
+    bool going = true;
+    for (std::int32_t i = 0; i < split && going; ++i) {
+        for (const std::int32_t end = std::min(dh, 2 * i + 2); reported < end && going;
+             ++reported) {
+            going = keepGoingAt(progress, reported, dh);
+        }
+        if (going) {
+            scaler.scale(i);
+        }
+    }
+    for (; reported < dh && going; ++reported) {
+        going = keepGoingAt(progress, reported, dh);
+    }
+    stop.store(!going);
+    lower.join();
+    if (!going) {
+        return false;
+    }
+    // The second thread ran out of memory part way: its remaining lines are done here.
+    for (std::int32_t i = lowerDone.load(); i < dh; ++i) {
+        scaler.scale(i);
+    }
+    return true;
+}
+
+} // namespace
+
+bool resampling::scaleLines(const SourceLines& source, std::int32_t sw, std::int32_t sh,
+                            std::span<RgbPixel> destination, std::int32_t dw, std::int32_t dh,
+                            const ProgressCallback& progress, std::uint32_t colorPrecision,
+                            int threads) {
+    const std::uint32_t mask = precisionMask(colorPrecision);
+    if (sw == dw && sh == dh) {
+        std::vector<RgbPixel> scratch(static_cast<std::size_t>(sw));
+        for (std::int32_t i = 0; i < sh; ++i) {
+            resampling::copyMasked(source.line(i, scratch.data()), &destination[lineStart(i, dw)],
+                                   static_cast<std::size_t>(sw), mask);
+        }
+        return true;
+    }
+    const ScaleWindows windows = makeScaleWindows(sw, sh, dw, dh);
+    LineScaler scaler(source, sw, windows, destination, dw, mask);
+    if (threads >= 2 && dh >= 2 && std::int64_t{sw} * sh >= SharedWorkMinimum) {
+        if (const std::optional<bool> done =
+                scaleShared(scaler, source, sw, windows, destination, dw, dh, mask, progress)) {
+            return *done;
+        }
+    }
+    return scaleAlone(scaler, dh, progress);
 }
 
 } // namespace tarvelo

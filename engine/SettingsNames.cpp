@@ -27,6 +27,7 @@ constexpr std::array<std::string_view, 4> DitherCombines = {"回転", "同位相
                                                             "Ｙずらし"};
 constexpr std::array<std::string_view, 3> ZeroModes = {"使用しない", "指定色ｾﾞﾛ化",
                                                        "指定座標色ｾﾞﾛ化"};
+constexpr std::array<std::string_view, 2> Encoders = {"標準", "知覚"};
 
 } // namespace
 
@@ -59,6 +60,9 @@ std::span<const std::string_view> ditherCombineNames() {
 }
 std::span<const std::string_view> zeroModeNames() {
     return ZeroModes;
+}
+std::span<const std::string_view> encoderNames() {
+    return Encoders;
 }
 
 std::string_view nameOf(std::span<const std::string_view> names, std::uint32_t value) {

@@ -19,6 +19,7 @@ std::span<const std::string_view> paletteEntryModeNames();      // 3
 std::span<const std::string_view> colorPrecisionNames();        // 5
 std::span<const std::string_view> ditherCombineNames();         // 4
 std::span<const std::string_view> zeroModeNames();              // 3
+std::span<const std::string_view> encoderNames();               // 2
 
 /// The name of `value` in `names`, or an empty text for a value outside the table.
 std::string_view nameOf(std::span<const std::string_view> names, std::uint32_t value);

@@ -45,6 +45,14 @@ std::string buildSettingsText(std::string_view header, const ConversionSettings&
     line({"自動ﾌｧｲﾙ名 = ", flagName(s.autoFileName)});
     line({"ﾊﾟﾚｯﾄ出力方法 = ", nameOf(paletteOutputNames(), s.paletteOutput)});
     line({"50%:50%網ﾀｲﾙ = ", flagName(s.meshTile)});
+    if (s.encoder != EncoderSpecified) {
+        // Only records that ask for another encoder say so; a value this program does not
+        // know converts as the standard encoder, and the line shows it with the stored number.
+        const std::string_view known = nameOf(encoderNames(), s.encoder);
+        line({"ｴﾝｺｰﾀﾞ = ", known.empty() ? std::string(encoderNames()[0]) + " (" +
+                                               std::to_string(s.encoder) + ")"
+                                         : std::string(known)});
+    }
     return text;
 }
 

@@ -1,5 +1,8 @@
 #include "engine/YjkLuminance.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace tarvelo {
 namespace {
 
@@ -8,15 +11,57 @@ int plainLuminance(CarriedDot dot) {
     return clampTo(0, 255, ((dot.green / 2 + dot.red) / 2 + dot.blue) / 2);
 }
 
+/// floor(numerator / 50) and ceil(numerator / 50), whatever the sign.
+std::int64_t floorDiv50(std::int64_t numerator) {
+    const std::int64_t quotient = numerator / 50;
+    return quotient * 50 > numerator ? quotient - 1 : quotient;
+}
+
+std::int64_t ceilDiv50(std::int64_t numerator) {
+    const std::int64_t quotient = numerator / 50;
+    return quotient * 50 < numerator ? quotient + 1 : quotient;
+}
+
+/// The candidates 0..254 that can hold the nearest Y; every n outside them is strictly farther
+/// than its neighbour towards them.
+///
+/// The differences red n + J - R' and green n + K - G' rise by exactly one per step of n, and
+/// blue (50n - 20J - 10K) / 38 - B' never falls; each squared term falls while its difference is
+/// negative and rises once it is positive. Below the first n at which some difference is
+/// positive, a step down grows red's term and shrinks none; above the last n at which some
+/// difference is negative, a step up grows red's term and shrinks none. Blue's quotient is cut
+/// toward zero, yet it exceeds B' only where the exact quotient does and falls below B' only
+/// where the exact quotient does, so the exact quotient's edges, rounded outwards, bound it.
+struct SearchWindow {
+    int first = 0;
+    int last = 254;
+};
+
+SearchWindow errorCorrectionWindow(CarriedDot dot, int j, int k) {
+    const std::int64_t redZero = std::int64_t{dot.red} - j;
+    const std::int64_t greenZero = std::int64_t{dot.green} - k;
+    // Blue is negative only while 50n < 38 B' + 20J + 10K and positive only once 50n exceeds it.
+    const std::int64_t blueEdge = 38 * std::int64_t{dot.blue} + 20 * std::int64_t{j} + 10 * k;
+    const std::int64_t firstPositive =
+        std::min({redZero + 1, greenZero + 1, floorDiv50(blueEdge) + 1});
+    const std::int64_t lastNegative =
+        std::max({redZero - 1, greenZero - 1, ceilDiv50(blueEdge) - 1});
+    return {static_cast<int>(std::clamp<std::int64_t>(firstPositive - 1, 0, 254)),
+            static_cast<int>(std::clamp<std::int64_t>(lastNegative + 1, 0, 254))};
+}
+
 int errorCorrectionLuminance(CarriedDot dot, int j, int k) {
-    // Tries every Y the dot could take and keeps the one whose rebuilt colour is nearest the
-    // source. Blue is rebuilt as (50n - 20J - 10K) / 38, not the decoder's (5n - 2J - K) / 4;
-    // the search stops at 254 and starts from the distance 195075 (3 x 255^2), so a dot whose
-    // every candidate is farther than that keeps Y = 0. Sums in 64 bits: a carried error can
-    // push a channel far enough out of range to overflow 32-bit squares.
+    // The Y whose rebuilt colour is nearest the source, searched in the window that holds it.
+    // Blue is rebuilt as (50n - 20J - 10K) / 38, not the decoder's (5n - 2J - K) / 4; the
+    // candidates run from 0 to 254 and the search starts from the distance 195075 (3 x 255^2),
+    // so a dot whose every candidate is farther than that keeps Y = 0; ties keep the smaller n.
+    // Scanning the window in the same order with the same strict comparison gives the same n as
+    // scanning every candidate. Sums in 64 bits: a carried error can push a channel far enough
+    // out of range to overflow 32-bit squares.
+    const SearchWindow window = errorCorrectionWindow(dot, j, k);
     std::int64_t bestDistance = 195075;
     int best = 0;
-    for (int n = 0; n <= 254; ++n) {
+    for (int n = window.first; n <= window.last; ++n) {
         const std::int64_t red = n + j - dot.red;
         const std::int64_t green = n + k - dot.green;
         const std::int64_t blue = (50 * n - 20 * j - 10 * k) / 38 - dot.blue;

@@ -50,6 +50,8 @@ constexpr std::array<Choice, 4> PaletteOutputChoices = {
     {{"none", 0}, {"joined", 1}, {"pl", 2}, {"csv", 3}}};
 constexpr std::array<Choice, 2> SelectChoices = {{{"spread", 0}, {"frequent", 1}}};
 constexpr std::array<Choice, 3> OutputChoices = {{{"files", 1}, {"preview", 2}, {"both", 3}}};
+constexpr std::array<Choice, 2> EncoderChoices = {
+    {{"specified", EncoderSpecified}, {"perceptual", EncoderPerceptual}}};
 constexpr std::array<Choice, 3> EntryModeChoices = {
     {{"auto", EntryAutomatic}, {"unused", EntryNotUsed}, {"fixed", EntryFixed}}};
 
@@ -194,6 +196,23 @@ void printDiffusion(const ConversionSettings& target, ConversionSettings& built,
         emit(built, out, "--no-diffusion");
     } else if (target.errorDiffusion == 1 && built.errorDiffusion != 1) {
         emit(built, out, "--diffusion", shortestSingle(target.diffusionCoefficient));
+    }
+}
+
+Refusal applyEncoder(ConversionSettings& s, std::string_view value) {
+    const auto chosen = readChoice(value, EncoderChoices, encoderNames());
+    if (!chosen) {
+        return quoted(value) + " is not one of " + allowedWords(EncoderChoices, encoderNames());
+    }
+    s.encoder = static_cast<std::uint8_t>(*chosen);
+    return std::nullopt;
+}
+
+void printEncoder(const ConversionSettings& target, ConversionSettings& built, Words& out) {
+    // A value no word names is left to --record-byte.
+    const auto word = wordOf(EncoderChoices, target.encoder);
+    if (target.encoder != built.encoder && word) {
+        emit(built, out, "--encoder", std::string(*word));
     }
 }
 
@@ -400,6 +419,10 @@ std::vector<SettingsOption> buildTable() {
     t.push_back(choiceOption("--mode", "5|7|8|10|11|12",
                              "screen mode (10 and 11 give the same data: SCREEN10/11)",
                              &ConversionSettings::screenMode, ModeChoices));
+    t.push_back({"--encoder", "specified|perceptual",
+                 "specified (the default): the encoders every existing file was made with; "
+                 "perceptual: palette and dots chosen as the eye sees them (see the manual)",
+                 applyEncoder, printEncoder});
     addFlag(t, "--interlace", "--no-interlace", &ConversionSettings::interlace,
             "424 lines, written as an even-line and an odd-line file",
             "212 lines in one file (the default)");

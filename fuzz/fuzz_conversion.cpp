@@ -4,7 +4,7 @@
 #include "pipeline/ConversionPipeline.h"
 #include "pipeline/PreviewStore.h"
 #include "pipeline/SourcePictureStore.h"
-#include "FuzzFeedback.h"
+#include "tests/support/SilentFeedback.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     SourcePictureStore sources;
     PreviewStore previews(sources);
-    fuzzing::SilentFeedback feedback;
+    testing::SilentFeedback feedback;
     const int source = sources.adoptDibBlock(block);
     ConversionServices services{sources, previews, feedback, {}, {}, {}};
     if (!convertPicture(settings, source, services).storedPreview()) {

@@ -1,9 +1,9 @@
 // A BMP file's bytes, loaded as the program loads a dropped file (through a file on disk into
 // the source store) and decoded from the slot; the bytes are also decoded directly as a DIB
 // block, as a clipboard picture would be.
-#include "FuzzFeedback.h"
 #include "engine/DibDecoder.h"
 #include "pipeline/SourcePictureStore.h"
+#include "tests/support/SilentFeedback.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fclose(file);
     }
     SourcePictureStore sources;
-    fuzzing::SilentFeedback feedback;
+    testing::SilentFeedback feedback;
     const int index = sources.loadBmpFile(path, feedback);
     if (index >= 0) {
         const SourcePictureSlot& slot = sources.slot(index);

@@ -3,12 +3,12 @@
 // choose the destination size (up to 64 x 16 dots), the rest are the source dots, three bytes
 // each. Resampling, palette choice, tiles and either encoder are run (the preview, which always
 // draws a whole screen, is left to fuzz_conversion).
-#include "FuzzFeedback.h"
 #include "engine/HalfToneTiles.h"
 #include "engine/PaletteDetermination.h"
 #include "engine/PaletteModeEncoder.h"
 #include "engine/Resampler.h"
 #include "engine/YjkEncoder.h"
+#include "tests/support/SilentFeedback.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                      : resampleCrop;
     resampler(source, sw, sh, picture, width, lines, keepGoing, settings.colorPrecision);
 
-    fuzzing::SilentFeedback feedback;
+    testing::SilentFeedback feedback;
     PaletteColours palette;
     if (!determinePalette(palette, settings, picture, width, lines, feedback)) {
         return 0;

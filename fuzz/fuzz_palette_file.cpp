@@ -1,6 +1,6 @@
 // Any file read as a palette file.
 #include "formats/PaletteFiles.h"
-#include "FuzzFeedback.h"
+#include "tests/support/SilentFeedback.h"
 
 #include <cstdio>
 #include <cstdint>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fclose(file);
     }
     std::array<PaletteEntry, 16> palette{};
-    fuzzing::SilentFeedback feedback;
+    testing::SilentFeedback feedback;
     readPaletteFile(path, palette, feedback);
     for (const PaletteEntry& entry : palette) {
         if (entry.red < 0 || entry.red > 7 || entry.green < 0 || entry.green > 7 ||

@@ -2,7 +2,7 @@
 #include "pipeline/PreviewStore.h"
 #include "pipeline/SourcePictureStore.h"
 #include "script/ScriptInterpreter.h"
-#include "FuzzFeedback.h"
+#include "tests/support/SilentFeedback.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     SourcePictureStore sources;
     PreviewStore previews(sources);
-    fuzzing::SilentFeedback feedback;
+    testing::SilentFeedback feedback;
     FakeHost host;
     ConversionServices services{sources, previews, feedback, {}, {}, {}};
     const ConversionSettings current;

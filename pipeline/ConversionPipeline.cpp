@@ -4,6 +4,9 @@
 #include "engine/HalfToneTiles.h"
 #include "engine/PaletteDetermination.h"
 #include "engine/PaletteModeEncoder.h"
+#include "engine/PerceptualDither.h"
+#include "engine/PerceptualPalette.h"
+#include "engine/PerceptualYjk.h"
 #include "engine/PathNames.h"
 #include "engine/Resampler.h"
 #include "engine/ScreenGeometry.h"
@@ -13,6 +16,8 @@
 #include "pipeline/SourcePictureStore.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -46,19 +51,60 @@ private:
     int m_index;
 };
 
+/// Adds the time from its making to the end of its scope to one stage of the conversion's
+/// stage times; does nothing when nobody asked for them.
+class StageClock {
+public:
+    using Stage = std::chrono::nanoseconds StageTimes::*;
+    StageClock(StageTimes* times, Stage stage)
+        : m_times(times), m_stage(stage),
+          m_start(times != nullptr ? Clock::now() : Clock::time_point{}) {}
+    ~StageClock() {
+        if (m_times != nullptr) {
+            m_times->*m_stage += Clock::now() - m_start;
+        }
+    }
+    StageClock(const StageClock&) = delete;
+    StageClock& operator=(const StageClock&) = delete;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    StageTimes* m_times;
+    Stage m_stage;
+    Clock::time_point m_start;
+};
+
 /// Takes the zero colour from the source picture at (`zeroX`, `zeroY`), counted from its
 /// top-left corner and clamped into it. An empty picture has no colour to give: the setting
 /// is left as it was.
-void pickZeroColour(ConversionSettings& settings, const Picture& picture) {
-    if (picture.width <= 0 || picture.height <= 0) {
+void pickZeroColour(ConversionSettings& settings, const DibLines& picture) {
+    if (picture.width() <= 0 || picture.height() <= 0) {
         return;
     }
-    const std::int32_t x = std::clamp(settings.zeroX, 0, picture.width - 1);
-    const std::int32_t y = std::clamp(settings.zeroY, 0, picture.height - 1);
-    settings.zeroColor = picture.pixels[static_cast<std::size_t>(y) *
-                                            static_cast<std::size_t>(picture.width) +
-                                        static_cast<std::size_t>(x)];
+    const std::int32_t x = std::clamp(settings.zeroX, 0, picture.width() - 1);
+    const std::int32_t y = std::clamp(settings.zeroY, 0, picture.height() - 1);
+    std::vector<RgbPixel> line(static_cast<std::size_t>(picture.width()));
+    picture.decodeLine(y, line);
+    settings.zeroColor = line[static_cast<std::size_t>(x)];
 }
+
+/// The source picture's lines as they are decoded, with the time spent decoding them added up
+/// (from whichever thread asks).
+class TimedLines : public SourceLines {
+public:
+    explicit TimedLines(const DibLines& lines) : m_lines(lines) {}
+    const RgbPixel* line(std::int32_t y, RgbPixel* scratch) const override {
+        const auto start = std::chrono::steady_clock::now();
+        const RgbPixel* decoded = m_lines.line(y, scratch);
+        m_nanoseconds += (std::chrono::steady_clock::now() - start).count();
+        return decoded;
+    }
+    std::chrono::nanoseconds total() const { return std::chrono::nanoseconds(m_nanoseconds); }
+
+private:
+    const DibLines& m_lines;
+    mutable std::atomic<std::int64_t> m_nanoseconds{0};
+};
 
 /// The path output names are made from: the source path, or its file name in the output folder.
 std::string outputNamePath(const std::string& sourcePath, const ConversionServices& services) {
@@ -68,16 +114,31 @@ std::string outputNamePath(const std::string& sourcePath, const ConversionServic
     return *services.outputFolder + "/" + std::string(fileNameOf(sourcePath));
 }
 
-/// False when the progress callback asked to stop.
-bool resampleForScreen(const Picture& picture, std::vector<RgbPixel>& resampled,
+/// Decodes the picture line by line as the resampler takes the lines. With stage times asked
+/// for, the decoding's share is counted apart from the resampling. False when the progress
+/// callback asked to stop.
+bool resampleForScreen(const DibLines& picture, std::vector<RgbPixel>& resampled,
                        ScreenGeometry geometry, const ConversionSettings& settings,
-                       const ProgressCallback& progress) {
-    const auto resampler = settings.resize != 0 ? resampleScale
-                           : (settings.interlace != 0 && settings.screenMode != 1)
-                               ? resampleHalfWidth
-                               : resampleCrop;
-    return resampler(picture.pixels, picture.width, picture.height, resampled, geometry.dotsPerLine,
-                     geometry.lines, progress, settings.colorPrecision);
+                       const ConversionServices& services, const ProgressCallback& progress) {
+    const ResampleMethod method = settings.resize != 0 ? ResampleMethod::Scale
+                                  : (settings.interlace != 0 && settings.screenMode != 1)
+                                      ? ResampleMethod::HalfWidth
+                                      : ResampleMethod::Crop;
+    const auto run = [&](const SourceLines& lines) {
+        return resample(method, lines, picture.width(), picture.height(), resampled,
+                        geometry.dotsPerLine, geometry.lines, progress, settings.colorPrecision,
+                        services.resampleThreads);
+    };
+    if (services.stageTimes == nullptr) {
+        return run(picture);
+    }
+    const TimedLines timed(picture);
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = run(timed);
+    const std::chrono::nanoseconds elapsed = std::chrono::steady_clock::now() - start;
+    services.stageTimes->decode += timed.total();
+    services.stageTimes->resample += elapsed - std::min(elapsed, timed.total());
+    return done;
 }
 
 /// False when the callback asked to stop or the encoder could not get its working memory.
@@ -85,11 +146,19 @@ bool encodeForScreen(const std::vector<RgbPixel>& resampled, ScreenGeometry geom
                      std::vector<std::uint8_t>& result, const ConversionSettings& settings,
                      const ProgressCallback& progress, const PaletteColours& palette,
                      const HalfToneTileList& tiles, int tileCount) {
+    const auto colours = std::span(palette.colours).first(static_cast<std::size_t>(palette.count));
+    if (settings.encoder == EncoderPerceptual) {
+        if (settings.screenMode <= 2) {
+            return encodePerceptualPaletteMode(resampled, geometry.dotsPerLine, geometry.lines,
+                                               result, settings, progress, colours);
+        }
+        return encodePerceptualYjk(resampled, geometry.dotsPerLine, geometry.lines, result,
+                                   settings, progress);
+    }
     if (settings.screenMode <= 2) {
-        return encodePaletteMode(
-            resampled, geometry.dotsPerLine, geometry.lines, result, settings, progress,
-            std::span(palette.colours).first(static_cast<std::size_t>(palette.count)),
-            std::span(tiles).first(static_cast<std::size_t>(tileCount)));
+        return encodePaletteMode(resampled, geometry.dotsPerLine, geometry.lines, result,
+                                 settings, progress, colours,
+                                 std::span(tiles).first(static_cast<std::size_t>(tileCount)));
     }
     return encodeYjk(resampled, geometry.dotsPerLine, geometry.lines, result, settings, progress);
 }
@@ -123,8 +192,9 @@ public:
     void run();
 
 private:
-    /// The decoded source picture after the size check, with the zero colour picked up.
-    std::optional<Picture> decodeSource();
+    /// The source picture, checked and ready to be decoded line by line, after the size check,
+    /// with the zero colour picked up.
+    std::optional<DibLines> decodeSource();
     /// Decodes and resamples into `resampled`; the decoded picture is released on return.
     bool resampleSource(std::vector<RgbPixel>& resampled);
     /// Palette, tiles and encoding into `encoded`; false when the conversion ends there.
@@ -167,6 +237,7 @@ void Conversion::run() {
         return;
     }
     if (reservedIndex >= 0) {
+        const StageClock clock(m_services.stageTimes, &StageTimes::preview);
         m_services.previews.drawSourceView(reservedIndex, resampled, m_geometry.dotsPerLine,
                                            m_geometry.lines);
     }
@@ -179,17 +250,18 @@ void Conversion::run() {
     deliver(std::move(encoded), bytesPerLine, reserved);
 }
 
-std::optional<Picture> Conversion::decodeSource() {
-    std::optional<Picture> decoded;
+std::optional<DibLines> Conversion::decodeSource() {
+    std::optional<DibLines> decoded;
     if (m_services.sources.isOccupied(m_sourceIndex)) {
+        const StageClock clock(m_services.stageTimes, &StageTimes::decode);
         const SourcePictureSlot& source = m_services.sources.slot(m_sourceIndex);
-        decoded = decodeDib(source.dibBlock, source.rowsOffset);
+        decoded = DibLines::open(source.dibBlock, source.rowsOffset);
     }
     if (!decoded) {
         m_services.feedback.showMessage(UnsupportedMessage, "Error", MessageOwner::MainWindow);
         return std::nullopt;
     }
-    if (m_settings.resize != 0 && (decoded->width < 8 || decoded->height < 8)) {
+    if (m_settings.resize != 0 && (decoded->width() < 8 || decoded->height() < 8)) {
         m_services.feedback.showMessage(TooSmallMessage, "Error", MessageOwner::None);
         return std::nullopt;
     }
@@ -200,7 +272,7 @@ std::optional<Picture> Conversion::decodeSource() {
 }
 
 bool Conversion::resampleSource(std::vector<RgbPixel>& resampled) {
-    const std::optional<Picture> decoded = decodeSource();
+    const std::optional<DibLines> decoded = decodeSource();
     if (!decoded) {
         return false;
     }
@@ -208,7 +280,8 @@ bool Conversion::resampleSource(std::vector<RgbPixel>& resampled) {
     resampled.assign(static_cast<std::size_t>(m_geometry.dotsPerLine) *
                          static_cast<std::size_t>(m_geometry.lines),
                      0);
-    if (!resampleForScreen(*decoded, resampled, m_geometry, m_settings, m_progress)) {
+    if (!resampleForScreen(*decoded, resampled, m_geometry, m_settings, m_services,
+                           m_progress)) {
         m_result.status = ConversionStatus::Stopped;
         return false;
     }
@@ -218,19 +291,34 @@ bool Conversion::resampleSource(std::vector<RgbPixel>& resampled) {
 bool Conversion::encode(const std::vector<RgbPixel>& resampled, std::vector<std::uint8_t>& encoded,
                         std::int32_t& bytesPerLine) {
     PaletteColours palette;
-    if (!determinePalette(palette, m_settings, resampled, m_geometry.dotsPerLine, m_geometry.lines,
-                          m_services.feedback)) {
-        return false;
-    }
     HalfToneTileList tiles{};
     int tileCount = 0;
-    if (m_settings.meshTile != 0 && m_settings.hasPaletteRegisters()) {
-        tileCount = buildHalfToneTiles(m_settings.palette, m_settings.paletteEntryMode,
-                                       m_settings.skipColorZero == 0, tiles);
+    {
+        const StageClock clock(m_services.stageTimes, &StageTimes::palette);
+        // The perceptual encoders choose their palette themselves and mix without tiles.
+        const bool perceptual = m_settings.encoder == EncoderPerceptual;
+        const bool paletteFixed =
+            perceptual ? determinePerceptualPalette(palette, m_settings, resampled,
+                                                    m_geometry.dotsPerLine, m_geometry.lines,
+                                                    m_services.feedback)
+                       : determinePalette(palette, m_settings, resampled, m_geometry.dotsPerLine,
+                                          m_geometry.lines, m_services.feedback);
+        if (!paletteFixed) {
+            return false;
+        }
+        if (m_settings.meshTile != 0 && m_settings.hasPaletteRegisters() && !perceptual) {
+            tileCount = buildHalfToneTiles(m_settings.palette, m_settings.paletteEntryMode,
+                                           m_settings.skipColorZero == 0, tiles);
+        }
     }
     encoded.assign(resampled.size(), 0);
-    if (!encodeForScreen(resampled, m_geometry, encoded, m_settings, m_progress, palette, tiles,
-                         tileCount)) {
+    bool encodedAll = false;
+    {
+        const StageClock clock(m_services.stageTimes, &StageTimes::encode);
+        encodedAll = encodeForScreen(resampled, m_geometry, encoded, m_settings, m_progress,
+                                     palette, tiles, tileCount);
+    }
+    if (!encodedAll) {
         if (m_stopRequested) {
             m_result.status = ConversionStatus::Stopped;
         } else {
@@ -254,6 +342,7 @@ void Conversion::deliver(std::vector<std::uint8_t> encoded, std::int32_t bytesPe
         // files completed before listed.
         ScreenFilesResult& files = m_result.files.emplace();
         files.outcome = ScreenFilesOutcome::Failed;
+        const StageClock clock(m_services.stageTimes, &StageTimes::write);
         writeScreenFiles(MessageOwner::MainWindow,
                          outputNamePath(m_services.sources.slot(m_sourceIndex).path, m_services),
                          std::span(encoded).first(bytes), bytesPerLine, m_geometry.lines,
@@ -263,8 +352,11 @@ void Conversion::deliver(std::vector<std::uint8_t> encoded, std::int32_t bytesPe
         return;
     }
     // The slot is kept only once the result is in it; until then a failure gives it back.
-    m_services.previews.storeResult(reserved.index(), std::move(encoded), m_settings,
-                                    m_sourceIndex);
+    {
+        const StageClock clock(m_services.stageTimes, &StageTimes::preview);
+        m_services.previews.storeResult(reserved.index(), std::move(encoded), m_settings,
+                                        m_sourceIndex);
+    }
     m_result.previewSlot = reserved.keep();
     if (m_services.redrawMainDisplay) {
         m_services.redrawMainDisplay();

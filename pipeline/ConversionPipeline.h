@@ -5,6 +5,7 @@
 #include "engine/UserFeedback.h"
 #include "formats/ScreenFileWriter.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,18 @@ namespace tarvelo {
 
 class PreviewStore;
 class SourcePictureStore;
+
+/// Where the time of one conversion went, stage by stage; each field adds up the stage's time.
+/// Decoding happens line by line while the picture is resampled, so its share is counted apart
+/// from the resampling it interleaves with.
+struct StageTimes {
+    std::chrono::nanoseconds decode{};
+    std::chrono::nanoseconds resample{};
+    std::chrono::nanoseconds palette{};
+    std::chrono::nanoseconds encode{};
+    std::chrono::nanoseconds write{};
+    std::chrono::nanoseconds preview{};
+};
 
 /// What a conversion reaches outside itself: the two stores, the person using the program
 /// (messages and save prompts) and the progress bar.
@@ -28,6 +41,11 @@ struct ConversionServices {
     /// Output files are named from the source picture's file name but placed in this folder
     /// (the command line's output folder). Nothing: beside the source picture.
     std::optional<std::string> outputFolder;
+    /// When set, receives the time of each stage (added to what it holds).
+    StageTimes* stageTimes = nullptr;
+    /// Threads the scaling of one large picture may use (1 or 2): 2 only where nothing else
+    /// runs beside the conversion.
+    int resampleThreads = 1;
 };
 
 /// How a conversion ended.

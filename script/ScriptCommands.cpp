@@ -15,7 +15,7 @@ struct CommandEntry {
 
 // Every command has an English and a Japanese name; the comment has only its one character.
 // Looked up in this order, the first match counting.
-constexpr std::array<CommandEntry, 15> Commands = {{
+constexpr std::array<CommandEntry, 16> Commands = {{
     {"LOADSETTING", "設定読込", loadSettingCommand},
     {"CONVERT", "変換処理", convertCommand},
     {"SETFILENAME", "ファイル名", setFileNameCommand},
@@ -31,6 +31,7 @@ constexpr std::array<CommandEntry, 15> Commands = {{
     {"SELCOLMODE", "選色モード", colorSelectModeCommand},
     {"DITHERADD", "ディザ加算", ditherCombineCommand},
     {"ALGOMODE", "自然画生成", naturalImageAlgorithmCommand},
+    {"ENCODER", "エンコーダ", encoderCommand},
 }};
 
 const KeywordTable& commandNames() {

@@ -50,5 +50,6 @@ bool diffusionCoefficientCommand(ScriptRun& run);
 bool colorSelectModeCommand(ScriptRun& run);
 bool ditherCombineCommand(ScriptRun& run);
 bool naturalImageAlgorithmCommand(ScriptRun& run);
+bool encoderCommand(ScriptRun& run);
 
 } // namespace tarvelo

@@ -61,6 +61,11 @@ constexpr std::array<ScriptKeyword, 5> Algorithms = {{
     {"NTSC2", "ＮＴＳＣ改", 4},
 }};
 
+constexpr std::array<ScriptKeyword, 2> Encoders = {{
+    {"SPECIFIED", "標準", EncoderSpecified},
+    {"PERCEPTUAL", "知覚", EncoderPerceptual},
+}};
+
 // Each table is converted to CP932 once, at its first use.
 const KeywordTable& flagNames() {
     static const KeywordTable table(FlagNames);
@@ -84,6 +89,10 @@ const KeywordTable& ditherCombinations() {
 }
 const KeywordTable& algorithms() {
     static const KeywordTable table(Algorithms);
+    return table;
+}
+const KeywordTable& encoders() {
+    static const KeywordTable table(Encoders);
     return table;
 }
 
@@ -233,6 +242,15 @@ bool naturalImageAlgorithmCommand(ScriptRun& run) {
         return run.reader.fail("自然画生成アルゴリズムの指定が異常です。");
     }
     run.settings.naturalImageAlgorithm = static_cast<std::uint32_t>(*value);
+    return true;
+}
+
+bool encoderCommand(ScriptRun& run) {
+    const std::optional<std::int32_t> value = encoders().find(run.reader.readWord());
+    if (!value) {
+        return run.reader.fail("エンコーダの指定が異常です。");
+    }
+    run.settings.encoder = static_cast<std::uint8_t>(*value);
     return true;
 }
 

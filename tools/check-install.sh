@@ -18,6 +18,17 @@ for program in "$@"; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program not installed"
 done
 
+# tarvelo-cli loads its Qt module only to read other picture formats or write PNG previews; the
+# installed program must find the installed module (a 1 x 1 24-bit BMP, previewed as PNG).
+if [ -x "$prefix/bin/tarvelo-cli" ]; then
+    bmp="$prefix/one.bmp"
+    printf 'BM:\0\0\0\0\0\0\0\066\0\0\0\050\0\0\0\001\0\0\0\001\0\0\0\001\0\030\0' >"$bmp"
+    printf '\0\0\0\0\004\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\377\200\000\0' >>"$bmp"
+    (cd "$prefix" && "$prefix/bin/tarvelo-cli" -q -p one.png one.bmp) ||
+        fail "the installed tarvelo-cli cannot write a PNG preview"
+    [ -s "$prefix/one.png" ] || fail "no PNG preview from the installed tarvelo-cli"
+fi
+
 entry="$prefix/share/applications/tarvelo.desktop"
 if [ ! -f "$entry" ]; then
     fail "no desktop entry"

@@ -4,6 +4,7 @@
 #include "engine/ConversionSettings.h"
 #include "cli/CliTestSupport.h"
 #include "support/BmpBuilder.h"
+#include "support/Corpus.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,60 @@ TEST_F(CliTest, ConvertsWithDefaultsBesideThePicture) {
     const CliRun run = runCli(folder.path(), "pic.bmp");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(testing::readFile(folder.file("pic.SC5")).size(), 30375u);
+}
+
+TEST_F(CliTest, TimingsNameEveryStage) {
+    writePicture("pic.bmp", 40, 30, makeRgbPixel(10, 200, 90));
+    const CliRun run = runCli(folder.path(), "--timings -p pic.png pic.bmp");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* stage :
+         {"read", "decode", "resample", "palette", "encode", "write", "preview", "total"}) {
+        EXPECT_NE(run.output.find(std::string(" ") + stage + " "), std::string::npos)
+            << stage << " missing from " << run.output;
+    }
+    EXPECT_FALSE(testing::readFile(folder.file("pic.png")).empty());
+}
+
+/// The mean CIEDE2000 of a --quality line ("NAME: mean CIEDE2000 1.234, SSIM 0.9876").
+double deltaEOf(const std::string& line) {
+    const std::size_t at = line.find("mean CIEDE2000 ");
+    return at == std::string::npos ? -1 : std::stod(line.substr(at + 15));
+}
+
+TEST_F(CliTest, QualityReportsEachPictureInOrderAndTheMean) {
+    std::vector<RgbPixel> blend;
+    for (std::uint32_t y = 0; y < 48; ++y) {
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            blend.push_back(makeRgbPixel(x * 4, y * 5, 255 - x * 2));
+        }
+    }
+    testing::writeFile(folder.file("blend.bmp"), testing::makeBmp24(64, 48, blend));
+    writePicture("flat.bmp", 16, 16, makeRgbPixel(40, 90, 200));
+    double means[2] = {};
+    int run = 0;
+    for (const char* encoder : {"specified", "perceptual"}) {
+        SCOPED_TRACE(encoder);
+        const CliRun result =
+            runCli(folder.path(), std::string("--quality --resize --mode 12 --output preview "
+                                              "--encoder ") +
+                                      encoder + " blend.bmp flat.bmp");
+        EXPECT_EQ(result.status, 0) << result.output;
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            lines.push_back(result.out.substr(start, end - start));
+        }
+        ASSERT_EQ(lines.size(), 3u) << result.out;
+        EXPECT_EQ(lines[0].rfind("blend.bmp: mean CIEDE2000 ", 0), 0u);
+        EXPECT_EQ(lines[1].rfind("flat.bmp: mean CIEDE2000 ", 0), 0u);
+        EXPECT_EQ(lines[2].rfind("mean of 2 pictures: mean CIEDE2000 ", 0), 0u);
+        EXPECT_NE(lines[2].find(", SSIM "), std::string::npos);
+        EXPECT_NEAR(deltaEOf(lines[2]), (deltaEOf(lines[0]) + deltaEOf(lines[1])) / 2, 0.002);
+        means[run++] = deltaEOf(lines[2]);
+    }
+    EXPECT_GT(means[1], 0);
+    EXPECT_LT(means[1], means[0]);
 }
 
 TEST_F(CliTest, FailingPictureExitsOneAndWritesNothing) {
@@ -204,9 +259,10 @@ namespace {
 // Every questionable or bad file of the BMP suite is converted or refused with a message, and
 // the program always ends by itself with 0 or 1 (the sanitizer build turns any memory fault
 // into a signal or a non-zero status here).
-TEST(CliBmpSuite, BadAndQuestionableFilesConvertOrAreRefused) {
+class CliBmpSuite : public testing::CorpusTest {};
+
+TEST_F(CliBmpSuite, BadAndQuestionableFilesConvertOrAreRefused) {
     const std::filesystem::path suite = std::filesystem::path(testing::corpusDir()) / "bmpsuite";
-    ASSERT_TRUE(std::filesystem::is_directory(suite)) << suite;
     int files = 0;
     for (const char* folderName : {"b", "q"}) {
         for (const auto& entry : std::filesystem::directory_iterator(suite / folderName)) {

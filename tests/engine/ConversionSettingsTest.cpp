@@ -39,6 +39,110 @@ TEST(ConversionSettings, DefaultRecordBytes) {
     EXPECT_EQ(nonZeroOutsideKnownFields, 0);
 }
 
+/// Puts `value` little-endian at `offset` of a hand-built record.
+void put32(SettingsBytes& bytes, std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+// A record whose every field holds a value of its own, against the 288 bytes built by hand from
+// the documented offsets, in both directions: a field read or written at a wrong offset, or two
+// fields swapped, shows here.
+TEST(ConversionSettings, GoldenRecordAtTheDocumentedOffsets) {
+    ConversionSettings settings;
+    settings.screenMode = 0x01020304;
+    settings.cutOffError = 0x05060708;
+    settings.errorDiffusion = 0x11;
+    settings.interlace = 0x12;
+    settings.encoder = 0x13;
+    settings.reserved11 = {0x14};
+    settings.colorSelectMode = 0x15161718;
+    settings.diffusionCoefficient = 0.25f; // bit pattern 0x3E800000
+    settings.allFixedPalette = 0x19;
+    settings.resize = 0x1A;
+    settings.reserved22 = {0x1B, 0x1C};
+    for (std::int32_t k = 0; k < 16; ++k) {
+        settings.palette[static_cast<std::size_t>(k)] = {
+            .green = 0x100 * k + 1, .red = 0x100 * k + 2, .blue = 0x100 * k + 3};
+    }
+    settings.paletteOutput = 0x21222324;
+    settings.autoFileName = 0x25;
+    settings.reserved221 = {0x26, 0x27, 0x28};
+    settings.naturalImageAlgorithm = 0x292A2B2C;
+    settings.jkRecalc = 0x2D;
+    settings.reserved229 = {0x2E, 0x2F, 0x30};
+    settings.ditherPattern = 0x31323334;
+    settings.outputTarget = 0x35363738;
+    for (std::uint8_t k = 0; k < 16; ++k) {
+        settings.paletteEntryMode[k] = static_cast<std::uint8_t>(0x40 + k);
+    }
+    settings.colorPrecision = 0x51525354;
+    settings.ditherCombine = 0x55565758;
+    settings.skipColorZero = 0x59;
+    settings.reserved265 = {0x5A, 0x5B, 0x5C};
+    settings.zeroMode = 0x61626364;
+    settings.zeroColor = 0x00656667;
+    settings.zeroX = -2; // 0xFFFFFFFE
+    settings.zeroY = 0x71727374;
+    settings.meshTile = 0x75;
+    settings.reserved285 = {0x76, 0x77, 0x78};
+
+    SettingsBytes golden{};
+    put32(golden, 0, 0x01020304);
+    put32(golden, 4, 0x05060708);
+    golden[8] = 0x11;
+    golden[9] = 0x12;
+    golden[10] = 0x13;
+    golden[11] = 0x14;
+    put32(golden, 12, 0x15161718);
+    put32(golden, 16, 0x3E800000);
+    golden[20] = 0x19;
+    golden[21] = 0x1A;
+    golden[22] = 0x1B;
+    golden[23] = 0x1C;
+    for (std::uint32_t k = 0; k < 16; ++k) { // entry k at 24 + 12k: green, red, blue
+        put32(golden, 24 + 12 * k, 0x100 * k + 1);
+        put32(golden, 28 + 12 * k, 0x100 * k + 2);
+        put32(golden, 32 + 12 * k, 0x100 * k + 3);
+    }
+    put32(golden, 216, 0x21222324);
+    golden[220] = 0x25;
+    golden[221] = 0x26;
+    golden[222] = 0x27;
+    golden[223] = 0x28;
+    put32(golden, 224, 0x292A2B2C);
+    golden[228] = 0x2D;
+    golden[229] = 0x2E;
+    golden[230] = 0x2F;
+    golden[231] = 0x30;
+    put32(golden, 232, 0x31323334);
+    put32(golden, 236, 0x35363738);
+    for (std::size_t k = 0; k < 16; ++k) {
+        golden[240 + k] = static_cast<std::uint8_t>(0x40 + k);
+    }
+    put32(golden, 256, 0x51525354);
+    put32(golden, 260, 0x55565758);
+    golden[264] = 0x59;
+    golden[265] = 0x5A;
+    golden[266] = 0x5B;
+    golden[267] = 0x5C;
+    put32(golden, 268, 0x61626364);
+    put32(golden, 272, 0x00656667);
+    put32(golden, 276, 0xFFFFFFFE);
+    put32(golden, 280, 0x71727374);
+    golden[284] = 0x75;
+    golden[285] = 0x76;
+    golden[286] = 0x77;
+    golden[287] = 0x78;
+
+    const SettingsBytes written = settingsToBytes(settings);
+    for (std::size_t i = 0; i < golden.size(); ++i) {
+        ASSERT_EQ(written[i], golden[i]) << "first wrong byte written at offset " << i;
+    }
+    EXPECT_EQ(settingsFromBytes(golden), settings);
+}
+
 TEST(ConversionSettings, EveryByteRoundTripsIncludingReserved) {
     SettingsBytes bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) {

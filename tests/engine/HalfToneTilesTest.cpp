@@ -8,10 +8,6 @@
 namespace tarvelo {
 namespace {
 
-constexpr RgbPixel rgb(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
-    return red | (green << 8) | (blue << 16);
-}
-
 struct UsedEntry {
     int entry;
     PaletteEntry levels; // green, red, blue
@@ -99,12 +95,12 @@ TEST(HalfToneTiles, MixedColourIsTheTruncatedMeanOfTheEightBitValues) {
         RgbPixel colour;
     };
     const Expected expected[] = {
-        {{0, 0}, rgb(0, 0, 0)},
-        {{0, 5}, rgb(127, 127, 127)},
-        {{0, 9}, rgb(109, 36, 54)}, // red 218 / 2, green 72 / 2, blue 109 / 2
-        {{5, 5}, rgb(255, 255, 255)},
-        {{5, 9}, rgb(236, 163, 182)}, // (255 + 218) / 2, (255 + 72) / 2, (255 + 109) / 2
-        {{9, 9}, rgb(218, 72, 109)},
+        {{0, 0}, makeRgbPixel(0, 0, 0)},
+        {{0, 5}, makeRgbPixel(127, 127, 127)},
+        {{0, 9}, makeRgbPixel(109, 36, 54)}, // red 218 / 2, green 72 / 2, blue 109 / 2
+        {{5, 5}, makeRgbPixel(255, 255, 255)},
+        {{5, 9}, makeRgbPixel(236, 163, 182)}, // (255 + 218) / 2, (255 + 72) / 2, (255 + 109) / 2
+        {{9, 9}, makeRgbPixel(218, 72, 109)},
     };
     for (int i = 0; i < built.count; ++i) {
         SCOPED_TRACE(i);

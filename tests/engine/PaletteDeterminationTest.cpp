@@ -13,17 +13,13 @@ namespace {
 
 using testing::RecordingFeedback;
 
-constexpr RgbPixel rgb(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
-    return red | (green << 8) | (blue << 16);
-}
-
 constexpr RgbPixel Black = 0;
-constexpr RgbPixel White = rgb(255, 255, 255);
-constexpr RgbPixel Red = rgb(255, 0, 0);
-constexpr RgbPixel DarkRed = rgb(218, 0, 0);
-constexpr RgbPixel Green = rgb(0, 255, 0);
-constexpr RgbPixel Blue = rgb(0, 0, 255);
-constexpr RgbPixel Grey = rgb(145, 145, 145);
+constexpr RgbPixel White = makeRgbPixel(255, 255, 255);
+constexpr RgbPixel Red = makeRgbPixel(255, 0, 0);
+constexpr RgbPixel DarkRed = makeRgbPixel(218, 0, 0);
+constexpr RgbPixel Green = makeRgbPixel(0, 255, 0);
+constexpr RgbPixel Blue = makeRgbPixel(0, 0, 255);
+constexpr RgbPixel Grey = makeRgbPixel(145, 145, 145);
 
 /// A picture of `count` dots of each colour, in the order given.
 std::vector<RgbPixel> dots(std::initializer_list<std::pair<RgbPixel, int>> runs) {
@@ -44,9 +40,9 @@ ConversionSettings allEntries(std::uint8_t mode) {
 RgbPixel entryColour(const ConversionSettings& settings, std::size_t k) {
     const PaletteEntry& e = settings.palette[k];
     const int levels[8] = {0, 36, 72, 109, 145, 182, 218, 255};
-    return rgb(static_cast<std::uint32_t>(levels[e.red]),
-               static_cast<std::uint32_t>(levels[e.green]),
-               static_cast<std::uint32_t>(levels[e.blue]));
+    return makeRgbPixel(static_cast<std::uint32_t>(levels[e.red]),
+                        static_cast<std::uint32_t>(levels[e.green]),
+                        static_cast<std::uint32_t>(levels[e.blue]));
 }
 
 const char* const TooFewEntriesText =
@@ -54,14 +50,16 @@ const char* const TooFewEntriesText =
 
 TEST(CountColours, BinsByThreeBitLevelsAfterTheFixedColours) {
     // (50, 0, 0) has red level (7 x 50 + 126) / 255 = 1, the bin of (36, 0, 0).
-    const std::vector<RgbPixel> picture =
-        dots({{rgb(50, 0, 0), 1}, {Blue, 3}, {rgb(36, 0, 0), 1}, {rgb(0, 250, 0), 2}});
+    const std::vector<RgbPixel> picture = dots({{makeRgbPixel(50, 0, 0), 1},
+                                                {Blue, 3},
+                                                {makeRgbPixel(36, 0, 0), 1},
+                                                {makeRgbPixel(0, 250, 0), 2}});
     const std::vector<RgbPixel> fixed = {White, Black};
     const std::vector<ColourCount> list = countColours(picture, fixed, false, 0);
     const std::int32_t most = std::numeric_limits<std::int32_t>::max();
     // Bins in ascending red x 64 + green x 8 + blue: blue (7), green (56), red level 1 (64).
     const std::vector<std::pair<RgbPixel, std::int32_t>> expected = {
-        {White, most}, {Black, most}, {Blue, 3}, {Green, 2}, {rgb(36, 0, 0), 2}};
+        {White, most}, {Black, most}, {Blue, 3}, {Green, 2}, {makeRgbPixel(36, 0, 0), 2}};
     ASSERT_EQ(list.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
@@ -72,7 +70,8 @@ TEST(CountColours, BinsByThreeBitLevelsAfterTheFixedColours) {
 
 TEST(CountColours, LeavesOutOnlyDotsEqualToTheUnmaskedZeroColour) {
     // A 12-bit precision picture has (240, 240, 240) where the source had white: still counted.
-    const std::vector<RgbPixel> picture = dots({{White, 4}, {rgb(240, 240, 240), 2}, {Grey, 1}});
+    const std::vector<RgbPixel> picture =
+        dots({{White, 4}, {makeRgbPixel(240, 240, 240), 2}, {Grey, 1}});
     const std::vector<ColourCount> left = countColours(picture, {}, true, White);
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].colour, Grey);
@@ -114,12 +113,13 @@ TEST(SelectAutomaticColours, WorkedExamplesOfBothModes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<RgbPixel> colours(16, rgb(1, 2, 3));
+        std::vector<RgbPixel> colours(16, makeRgbPixel(1, 2, 3));
         std::copy(c.fixed.begin(), c.fixed.end(), colours.begin());
         ASSERT_TRUE(selectAutomaticColours(c.picture, colours, c.mode, c.usable,
                                            static_cast<int>(c.fixed.size()), false, 0));
         EXPECT_EQ(std::vector<RgbPixel>(colours.begin(), colours.begin() + c.usable), c.expected);
-        EXPECT_EQ(colours[static_cast<std::size_t>(c.usable)], rgb(1, 2, 3)); // beyond: untouched
+        EXPECT_EQ(colours[static_cast<std::size_t>(c.usable)],
+                  makeRgbPixel(1, 2, 3)); // beyond: untouched
     }
 }
 
@@ -128,9 +128,9 @@ TEST(SelectAutomaticColours, EqualFrequenciesKeepFixedThenBinOrderInLongLists) {
     // most frequent selection takes the fixed colour, then the fifteen lowest bins in order.
     const int levels[8] = {0, 36, 72, 109, 145, 182, 218, 255};
     const auto binColour = [&levels](int bin) {
-        return rgb(static_cast<std::uint32_t>(levels[bin / 64]),
-                   static_cast<std::uint32_t>(levels[bin / 8 % 8]),
-                   static_cast<std::uint32_t>(levels[bin % 8]));
+        return makeRgbPixel(static_cast<std::uint32_t>(levels[bin / 64]),
+                            static_cast<std::uint32_t>(levels[bin / 8 % 8]),
+                            static_cast<std::uint32_t>(levels[bin % 8]));
     };
     std::vector<RgbPixel> picture;
     for (int i = 39; i >= 0; --i) {
@@ -170,9 +170,9 @@ TEST(DeterminePalette, Screen8HasTheFixedColoursAndYjkNone) {
     PaletteColours out;
     ASSERT_TRUE(determinePalette(out, settings, {}, 0, 0, feedback));
     EXPECT_EQ(out.count, 256);
-    EXPECT_EQ(out.colours[0x1F], rgb(255, 0, 255)); // red 7, green 0, blue 3
-    EXPECT_EQ(out.colours[0xE0], rgb(0, 255, 0));
-    EXPECT_EQ(out.colours[0x02], rgb(0, 0, 170));
+    EXPECT_EQ(out.colours[0x1F], makeRgbPixel(255, 0, 255)); // red 7, green 0, blue 3
+    EXPECT_EQ(out.colours[0xE0], makeRgbPixel(0, 255, 0));
+    EXPECT_EQ(out.colours[0x02], makeRgbPixel(0, 0, 170));
     for (std::uint32_t mode : {3u, 4u}) {
         settings.screenMode = mode;
         ASSERT_TRUE(determinePalette(out, settings, {}, 0, 0, feedback));
@@ -263,7 +263,7 @@ TEST(DeterminePalette, FixedUnusedAndStrayEntriesKeepTheirColours) {
     // Usable: 2, 4, 6, 9; fixed: red. In spread mode the fixed red removes the picture's own red
     // (distance 0), which leaves four colours for four usable entries. The stray entry takes
     // none, so the two automatic entries receive yellow and red 218 and blue is left over.
-    const RgbPixel yellow = rgb(255, 255, 0);
+    const RgbPixel yellow = makeRgbPixel(255, 255, 0);
     const std::vector<RgbPixel> picture = dots({{yellow, 6}, {DarkRed, 5}, {Blue, 4}, {Red, 1}});
     RecordingFeedback feedback;
     PaletteColours out;
@@ -274,7 +274,7 @@ TEST(DeterminePalette, FixedUnusedAndStrayEntriesKeepTheirColours) {
     EXPECT_EQ(settings.palette[5], (PaletteEntry{5, 5, 5}));
     EXPECT_EQ(settings.palette[6], (PaletteEntry{7, 7, 0})); // yellow
     EXPECT_EQ(settings.palette[9], (PaletteEntry{0, 6, 0})); // red 218
-    EXPECT_EQ(out.colours[5], rgb(182, 182, 182));           // unusable entries are listed too
+    EXPECT_EQ(out.colours[5], makeRgbPixel(182, 182, 182));  // unusable entries are listed too
 }
 
 TEST(DeterminePalette, ZeroColourDotsAreNotCounted) {

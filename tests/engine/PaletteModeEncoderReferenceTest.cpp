@@ -1,6 +1,7 @@
 #include "engine/PaletteModeEncoder.h"
 
 #include "support/PaletteModeFixtures.h"
+#include "support/SamePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,8 @@ namespace {
 
 // Whole pictures through the encoder and through the plain reference, byte for byte.
 
-using testing::firstDifference;
+using testing::firstDifferingDot;
 using testing::referencePaletteEncode;
-
-constexpr RgbPixel rgb(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
-    return red | (green << 8) | (blue << 16);
-}
 
 ConversionSettings plainSettings(std::uint32_t screenMode) {
     ConversionSettings settings;
@@ -33,9 +30,10 @@ std::vector<RgbPixel> gradient(int width, int lines) {
     std::vector<RgbPixel> picture;
     for (int y = 0; y < lines; ++y) {
         for (int x = 0; x < width; ++x) {
-            picture.push_back(rgb(static_cast<std::uint32_t>(x * 255 / std::max(width - 1, 1)),
-                                  static_cast<std::uint32_t>(y * 255 / std::max(lines - 1, 1)),
-                                  static_cast<std::uint32_t>((x * 37 + y * 91) % 256)));
+            picture.push_back(
+                makeRgbPixel(static_cast<std::uint32_t>(x * 255 / std::max(width - 1, 1)),
+                             static_cast<std::uint32_t>(y * 255 / std::max(lines - 1, 1)),
+                             static_cast<std::uint32_t>((x * 37 + y * 91) % 256)));
         }
     }
     return picture;
@@ -66,10 +64,10 @@ void expectSameAsReference(const std::vector<RgbPixel>& picture, int width, int 
     std::vector<std::uint8_t> actual(sixteen ? (dots + 1) / 2 : dots, 0);
     ASSERT_TRUE(
         encodePaletteMode(picture, width, lines, actual, settings, keepGoing, colours, tiles));
-    EXPECT_EQ(
-        firstDifference(referencePaletteEncode(picture, width, lines, settings, colours, tiles),
-                        actual, width, sixteen),
-        "");
+    EXPECT_EQ(firstDifferingDot(
+                  actual, referencePaletteEncode(picture, width, lines, settings, colours, tiles),
+                  width, sixteen ? 2 : 1),
+              "");
 }
 
 TEST(PaletteModeEncoder, SmallPicturesWithDitherAndDiffusionMatchTheReference) {
@@ -152,7 +150,8 @@ TEST(PaletteModeEncoder, RunawayErrorsOnWholeScreensMatchTheReference) {
     settings.paletteEntryMode[9] = EntryAutomatic;
     settings.palette[3] = {0, 1, 0};
     settings.palette[9] = {1, 0, 1};
-    expectSameAsReference(std::vector<RgbPixel>(64 * 32, rgb(255, 255, 255)), 64, 32, settings);
+    expectSameAsReference(std::vector<RgbPixel>(64 * 32, makeRgbPixel(255, 255, 255)), 64, 32,
+                          settings);
     settings.diffusionCoefficient = 40.0f; // only a hand-made record: errors at the limits at once
     settings.meshTile = 1;
     expectSameAsReference(gradient(64, 32), 64, 32, settings);

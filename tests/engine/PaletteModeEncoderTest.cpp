@@ -8,10 +8,6 @@
 namespace tarvelo {
 namespace {
 
-constexpr RgbPixel rgb(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
-    return red | (green << 8) | (blue << 16);
-}
-
 /// SCREEN5 with neither dither nor diffusion; tests switch on what they look at.
 ConversionSettings plainSettings(std::uint32_t screenMode = 0) {
     ConversionSettings settings;
@@ -47,11 +43,11 @@ Encoded encode(const std::vector<RgbPixel>& picture, int width, int lines,
 TEST(PaletteModeEncoder, ErrorGoesWholeToTheRightAndDownScaledInStepsOf1024) {
     // Dot (0, 0) is blue 100 quantised to black, so it passes on 100 x K / 1024 in blue. Its
     // right and lower neighbours, yellow, then exactly match the entry holding that blue.
-    const std::vector<RgbPixel> colours =
-        palette({0, rgb(255, 255, 29), rgb(255, 255, 42), rgb(255, 255, 43), rgb(255, 255, 50),
-                 rgb(255, 255, 0)});
-    const RgbPixel yellow = rgb(255, 255, 0);
-    const std::vector<RgbPixel> picture = {rgb(0, 0, 100), yellow, yellow, yellow};
+    const std::vector<RgbPixel> colours = palette(
+        {0, makeRgbPixel(255, 255, 29), makeRgbPixel(255, 255, 42), makeRgbPixel(255, 255, 43),
+         makeRgbPixel(255, 255, 50), makeRgbPixel(255, 255, 0)});
+    const RgbPixel yellow = makeRgbPixel(255, 255, 0);
+    const std::vector<RgbPixel> picture = {makeRgbPixel(0, 0, 100), yellow, yellow, yellow};
     struct Case {
         const char* name;
         bool diffusion;
@@ -95,15 +91,16 @@ TEST(PaletteModeEncoder, NearestSearchTiesAndSkippedEntries) {
     };
     // Entry 0 black, 1 and 2 red 100 and 120, 3 red 120 again, 4 white.
     const std::vector<RgbPixel> colours =
-        palette({0, rgb(100, 0, 0), rgb(120, 0, 0), rgb(120, 0, 0), rgb(255, 255, 255)});
+        palette({0, makeRgbPixel(100, 0, 0), makeRgbPixel(120, 0, 0), makeRgbPixel(120, 0, 0),
+                 makeRgbPixel(255, 255, 255)});
     const Case cases[] = {
-        {"equal distance: lower entry", rgb(110, 0, 0), {}, false, 1},
-        {"equal colours: lower entry", rgb(121, 0, 0), {}, false, 2},
-        {"unused entry is passed over", rgb(121, 0, 0), {2}, false, 3},
-        {"entry 0 skipped", rgb(0, 0, 0), {}, true, 1},
-        {"entry 0 used", rgb(0, 0, 0), {}, false, 0},
+        {"equal distance: lower entry", makeRgbPixel(110, 0, 0), {}, false, 1},
+        {"equal colours: lower entry", makeRgbPixel(121, 0, 0), {}, false, 2},
+        {"unused entry is passed over", makeRgbPixel(121, 0, 0), {2}, false, 3},
+        {"entry 0 skipped", makeRgbPixel(0, 0, 0), {}, true, 1},
+        {"entry 0 used", makeRgbPixel(0, 0, 0), {}, false, 0},
         {"nothing usable stores 0",
-         rgb(255, 255, 255),
+         makeRgbPixel(255, 255, 255),
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
          true,
          0},
@@ -128,12 +125,12 @@ TEST(PaletteModeEncoder, NearestSearchTiesAndSkippedEntries) {
 TEST(PaletteModeEncoder, TilesAlternateTheirEntriesInACheckerboard) {
     ConversionSettings settings = plainSettings(1);
     settings.meshTile = 1;
-    const std::vector<RgbPixel> colours = palette({0, rgb(130, 130, 130)});
-    const std::vector<HalfToneTile> tiles = {{rgb(100, 0, 0), 2, 3},
-                                             {rgb(127, 127, 127), 0, 7},
-                                             {rgb(127, 127, 127), 5, 6},
-                                             {rgb(120, 0, 0), 8, 9}};
-    const RgbPixel grey = rgb(127, 127, 127);
+    const std::vector<RgbPixel> colours = palette({0, makeRgbPixel(130, 130, 130)});
+    const std::vector<HalfToneTile> tiles = {{makeRgbPixel(100, 0, 0), 2, 3},
+                                             {makeRgbPixel(127, 127, 127), 0, 7},
+                                             {makeRgbPixel(127, 127, 127), 5, 6},
+                                             {makeRgbPixel(120, 0, 0), 8, 9}};
+    const RgbPixel grey = makeRgbPixel(127, 127, 127);
     const std::vector<RgbPixel> greys(8, grey);
     Encoded result = encode(greys, 4, 2, settings, colours, tiles);
     ASSERT_TRUE(result.ok);
@@ -141,7 +138,8 @@ TEST(PaletteModeEncoder, TilesAlternateTheirEntriesInACheckerboard) {
     EXPECT_EQ(result.bytes, (std::vector<std::uint8_t>{0x07, 0x07, 0x70, 0x70}));
 
     // Red 110 is as near to the first tile as to the last: the first wins.
-    result = encode({rgb(110, 0, 0), rgb(110, 0, 0)}, 2, 1, settings, colours, tiles);
+    result =
+        encode({makeRgbPixel(110, 0, 0), makeRgbPixel(110, 0, 0)}, 2, 1, settings, colours, tiles);
     EXPECT_EQ(result.bytes, (std::vector<std::uint8_t>{0x23}));
 
     // No list although tiles are on: single entries are searched instead (grey 130 is nearest).
@@ -161,14 +159,17 @@ TEST(PaletteModeEncoder, Screen8Quantisation) {
         std::uint8_t expectedOdd;
     };
     const Case cases[] = {
-        {"magenta and green", rgb(255, 0, 255), rgb(0, 255, 0), false, false, 0x1F, 0xE0},
+        {"magenta and green", makeRgbPixel(255, 0, 255), makeRgbPixel(0, 255, 0), false, false,
+         0x1F, 0xE0},
         // Red 18 is below level 1 ((7 x 18 + 126) / 255 = 0), 19 reaches it; blue 48 / 49
         // likewise for the 2-bit level.
-        {"thresholds", rgb(18, 0, 48), rgb(19, 0, 49), false, false, 0x00, 0x05},
-        {"black avoided", 0, rgb(0, 0, 0), false, true, 0x04, 0x04},
+        {"thresholds", makeRgbPixel(18, 0, 48), makeRgbPixel(19, 0, 49), false, false, 0x00, 0x05},
+        {"black avoided", 0, makeRgbPixel(0, 0, 0), false, true, 0x04, 0x04},
         // Red 18 is half level 1: level 0 on even dots, level 1 on odd dots.
-        {"half levels", rgb(18, 145, 50), rgb(18, 145, 50), true, false, 0x80, 0x85},
-        {"half level white", rgb(255, 255, 255), rgb(255, 255, 255), true, false, 0xFF, 0xFF},
+        {"half levels", makeRgbPixel(18, 145, 50), makeRgbPixel(18, 145, 50), true, false, 0x80,
+         0x85},
+        {"half level white", makeRgbPixel(255, 255, 255), makeRgbPixel(255, 255, 255), true, false,
+         0xFF, 0xFF},
         {"half level black avoided", 0, 0, true, true, 0x04, 0x04},
     };
     for (const Case& c : cases) {
@@ -190,10 +191,10 @@ TEST(PaletteModeEncoder, Screen8AvoidedBlackPassesOnTheErrorOfDarkRed) {
     settings.skipColorZero = 1;
     settings.errorDiffusion = 1;
     settings.diffusionCoefficient = 0.5f;
-    EXPECT_EQ(encode({0, rgb(60, 0, 0)}, 2, 1, settings).bytes,
+    EXPECT_EQ(encode({0, makeRgbPixel(60, 0, 0)}, 2, 1, settings).bytes,
               (std::vector<std::uint8_t>{0x04, 0x04}));
     settings.skipColorZero = 0;
-    EXPECT_EQ(encode({0, rgb(60, 0, 0)}, 2, 1, settings).bytes,
+    EXPECT_EQ(encode({0, makeRgbPixel(60, 0, 0)}, 2, 1, settings).bytes,
               (std::vector<std::uint8_t>{0x00, 0x08}));
 }
 
@@ -207,19 +208,21 @@ TEST(PaletteModeEncoder, ZeroRuleComparesTheChosenColourWithTheMaskedKey) {
         RgbPixel dot;
         std::uint8_t expected;
     };
-    const RgbPixel white = rgb(255, 255, 255);
+    const RgbPixel white = makeRgbPixel(255, 255, 255);
     // Entry 3 holds (240, 240, 240), white with its low four bits cleared.
     const Case cases[] = {
-        {"zero rule off", 0, 0, 4, white, rgb(240, 240, 240), 0x33},
-        {"key masked like the picture", 0, 1, 4, white, rgb(240, 240, 240), 0x00},
-        {"the chosen colour counts, not the dot", 0, 1, 4, white, rgb(250, 235, 240), 0x00},
-        {"colour by position works alike", 0, 2, 4, white, rgb(240, 240, 240), 0x00},
-        {"unmasked key matches nothing", 0, 1, 0, white, rgb(240, 240, 240), 0x33},
+        {"zero rule off", 0, 0, 4, white, makeRgbPixel(240, 240, 240), 0x33},
+        {"key masked like the picture", 0, 1, 4, white, makeRgbPixel(240, 240, 240), 0x00},
+        {"the chosen colour counts, not the dot", 0, 1, 4, white, makeRgbPixel(250, 235, 240),
+         0x00},
+        {"colour by position works alike", 0, 2, 4, white, makeRgbPixel(240, 240, 240), 0x00},
+        {"unmasked key matches nothing", 0, 1, 0, white, makeRgbPixel(240, 240, 240), 0x33},
         {"SCREEN8 white", 2, 1, 0, white, white, 0x00},
         {"SCREEN8 white against a masked key", 2, 1, 4, white, white, 0xFF},
     };
     const std::vector<RgbPixel> colours =
-        palette({rgb(10, 10, 10), rgb(0, 0, 255), rgb(255, 0, 0), rgb(240, 240, 240)});
+        palette({makeRgbPixel(10, 10, 10), makeRgbPixel(0, 0, 255), makeRgbPixel(255, 0, 0),
+                 makeRgbPixel(240, 240, 240)});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConversionSettings settings = plainSettings(c.screenMode);
@@ -241,12 +244,12 @@ TEST(PaletteModeEncoder, RunawayErrorIsClampedWrappedAndMeasuredIn64Bits) {
     }
     settings.errorDiffusion = 1;
     settings.diffusionCoefficient = 1000.0f;
-    const std::vector<RgbPixel> colours = palette({0, rgb(100, 0, 0)});
+    const std::vector<RgbPixel> colours = palette({0, makeRgbPixel(100, 0, 0)});
     // (0, 0) red 100 matches entry 1. (1, 0) red 255 takes entry 1 and passes 155,000 down,
     // clamped to 32767. (0, 1) red 101 takes entry 1 and passes 1000 right, so (1, 1) carries
     // 32767 + 1000, which wraps in 16 bits to -31769: red 255 - 31769 is nearer to black.
-    const std::vector<RgbPixel> picture = {rgb(100, 0, 0), rgb(255, 0, 0), rgb(101, 0, 0),
-                                           rgb(255, 0, 0)};
+    const std::vector<RgbPixel> picture = {makeRgbPixel(100, 0, 0), makeRgbPixel(255, 0, 0),
+                                           makeRgbPixel(101, 0, 0), makeRgbPixel(255, 0, 0)};
     EXPECT_EQ(encode(picture, 2, 2, settings, colours).bytes,
               (std::vector<std::uint8_t>{0x11, 0x10}));
 
@@ -256,8 +259,8 @@ TEST(PaletteModeEncoder, RunawayErrorIsClampedWrappedAndMeasuredIn64Bits) {
     settings.paletteEntryMode = {};
     settings.paletteEntryMode[0] = EntryNotUsed;
     settings.diffusionCoefficient = 100.0f;
-    const std::vector<RgbPixel> two = palette({0, 0, rgb(0, 0, 255)});
-    const std::vector<RgbPixel> white(3, rgb(255, 255, 255));
+    const std::vector<RgbPixel> two = palette({0, 0, makeRgbPixel(0, 0, 255)});
+    const std::vector<RgbPixel> white(3, makeRgbPixel(255, 255, 255));
     for (std::size_t k = 3; k < 16; ++k) {
         settings.paletteEntryMode[k] = EntryNotUsed;
     }
@@ -266,7 +269,7 @@ TEST(PaletteModeEncoder, RunawayErrorIsClampedWrappedAndMeasuredIn64Bits) {
 
 TEST(PaletteModeEncoder, ProgressBeforeEachLineAndStopping) {
     ConversionSettings settings = plainSettings(2);
-    const std::vector<RgbPixel> white(4 * 3, rgb(255, 255, 255));
+    const std::vector<RgbPixel> white(4 * 3, makeRgbPixel(255, 255, 255));
     std::vector<std::int32_t> seen;
     std::vector<std::uint8_t> bytes(12, 0);
     const ProgressCallback record = [&seen](std::int32_t percent) {
@@ -325,8 +328,8 @@ TEST(PaletteModeEncoder, RefusesShortBuffersAndOddSizesWithoutWriting) {
         ConversionSettings settings = plainSettings(c.screenMode);
         settings.errorDiffusion = 1;
         settings.ditherPattern = 1;
-        const std::vector<RgbPixel> picture(c.pictureDots, rgb(200, 100, 50));
-        const std::vector<RgbPixel> colours(c.colours, rgb(255, 255, 255));
+        const std::vector<RgbPixel> picture(c.pictureDots, makeRgbPixel(200, 100, 50));
+        const std::vector<RgbPixel> colours(c.colours, makeRgbPixel(255, 255, 255));
         std::vector<std::uint8_t> bytes(c.outputBytes, 0xEE);
         int calls = 0;
         const ProgressCallback count = [&calls](std::int32_t) { return ++calls > 0; };
@@ -342,10 +345,11 @@ TEST(PaletteModeEncoder, RefusesShortBuffersAndOddSizesWithoutWriting) {
 TEST(PaletteModeEncoder, FourBitModesFillHalfTheBufferTwoDotsAByte) {
     // Only the first half of a dots-sized buffer is written; the even dot goes high.
     ConversionSettings settings = plainSettings(1);
-    const std::vector<RgbPixel> colours = palette({0, rgb(255, 0, 0), rgb(0, 255, 0)});
-    std::vector<RgbPixel> picture(512 * 2, rgb(255, 0, 0));
+    const std::vector<RgbPixel> colours =
+        palette({0, makeRgbPixel(255, 0, 0), makeRgbPixel(0, 255, 0)});
+    std::vector<RgbPixel> picture(512 * 2, makeRgbPixel(255, 0, 0));
     for (std::size_t n = 1; n < picture.size(); n += 2) {
-        picture[n] = rgb(0, 255, 0);
+        picture[n] = makeRgbPixel(0, 255, 0);
     }
     std::vector<std::uint8_t> bytes(picture.size(), 0xEE);
     ASSERT_TRUE(encodePaletteMode(picture, 512, 2, bytes, settings, keepGoing, colours, {}));
@@ -353,8 +357,9 @@ TEST(PaletteModeEncoder, FourBitModesFillHalfTheBufferTwoDotsAByte) {
     EXPECT_EQ(std::count(bytes.begin() + 512, bytes.end(), 0xEE), 512);
 
     // An odd width packs the dots on across the lines without overwriting any.
-    const std::vector<RgbPixel> odd = {rgb(255, 0, 0), 0, rgb(0, 255, 0), rgb(0, 255, 0),
-                                       rgb(255, 0, 0), 0};
+    const std::vector<RgbPixel> odd = {makeRgbPixel(255, 0, 0), 0,
+                                       makeRgbPixel(0, 255, 0), makeRgbPixel(0, 255, 0),
+                                       makeRgbPixel(255, 0, 0), 0};
     EXPECT_EQ(encode(odd, 3, 2, settings, colours).bytes,
               (std::vector<std::uint8_t>{0x10, 0x22, 0x10}));
 }

@@ -1,6 +1,7 @@
 #include "engine/PreviewRenderer.h"
 
 #include "engine/ColourLevels.h"
+#include "support/SamePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,19 +37,18 @@ std::size_t bufferSize(std::uint32_t mode, bool interlace) {
     return (mode == 0 ? 128u : 256u) * (interlace ? 424u : 212u);
 }
 
-std::string describe(RgbPixel dot) {
-    return "(" + std::to_string(redOf(dot)) + ", " + std::to_string(greenOf(dot)) + ", " +
-           std::to_string(blueOf(dot)) + ")";
-}
-
-/// Five bits of a YJK channel to 8 bits, as the MSX2+ does: clamp to 0..31, then v x 255 / 31.
+/// Five bits of a YJK channel to 8 bits as the preview shows them: clamp to 0..31, then
+/// v x 255 / 31.
 std::uint32_t yjkChannel(int v) {
     v = v < 0 ? 0 : (v > 31 ? 31 : v);
     return static_cast<std::uint32_t>(v * 255 / 31);
 }
 
 /// What surface pixel (x, row) must show, worked out from the position: which line, which dot,
-/// which byte and which bits of it.
+/// which byte and which bits of it. Palette and SCREEN8 colours come from the level tables; the
+/// YJK colour is the renderer's own formula written again, so for the YJK modes this checks the
+/// layout only (which bytes and bits make a pixel). The YJK formula itself is checked by the
+/// hand-worked groups of YjkGroupsDecodeToTheKnownColours.
 RgbPixel expectedPixel(const std::vector<std::uint8_t>& bytes, const ConversionSettings& settings,
                        int x, int row) {
     const int line = settings.interlace != 0 ? row : row / 2;
@@ -103,18 +103,13 @@ TEST(RenderPreview, EveryModeDrawsEveryPixelFromItsDot) {
             }
             Surface surface = freshSurface();
             renderPreview(bytes, surface, settings);
-            bool same = true;
-            for (int row = 0; row < PreviewHeight && same; ++row) {
-                for (int x = 0; x < PreviewWidth && same; ++x) {
-                    const RgbPixel expected = expectedPixel(bytes, settings, x, row);
-                    if (pixelAt(surface, x, row) != expected) {
-                        ADD_FAILURE() << "first difference at pixel " << x << " of row " << row
-                                      << ": " << describe(pixelAt(surface, x, row))
-                                      << " instead of " << describe(expected);
-                        same = false;
-                    }
+            Surface expected;
+            for (int row = 0; row < PreviewHeight; ++row) {
+                for (int x = 0; x < PreviewWidth; ++x) {
+                    expected.push_back(expectedPixel(bytes, settings, x, row));
                 }
             }
+            EXPECT_EQ(testing::firstDifferingDot(surface, expected, PreviewWidth), "");
         }
     }
 }
@@ -265,6 +260,34 @@ TEST(RenderPreview, ShortBuffersAndUnknownModesDrawNothing) {
     renderPreview(longer, surface, settingsFor(2, false));
     EXPECT_TRUE(std::all_of(surface.begin(), surface.end(),
                             [](RgbPixel pixel) { return pixel == makeRgbPixel(255, 0, 0); }));
+}
+
+TEST(PreviewRendererTest, ScreenDotsAreReadBackOnePixelEach) {
+    struct Case {
+        std::uint32_t mode;
+        bool interlace;
+        int stepX;
+        int stepY;
+    };
+    const Case cases[] = {{0, false, 2, 2}, {1, false, 1, 2}, {1, true, 1, 1}, {4, true, 2, 1}};
+    Surface surface = freshSurface();
+    for (std::size_t n = 0; n < surface.size(); ++n) {
+        surface[n] = static_cast<RgbPixel>(n);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.interlace ? " interlaced" : ""));
+        const ConversionSettings settings = settingsFor(c.mode, c.interlace);
+        const std::vector<RgbPixel> dots = screenDotsOf(surface, settings);
+        const int width = PreviewWidth / c.stepX;
+        ASSERT_EQ(dots.size(), static_cast<std::size_t>(width * PreviewHeight / c.stepY));
+        for (const int y : {0, 1, 100, PreviewHeight / c.stepY - 1}) {
+            for (const int x : {0, 1, 77, width - 1}) {
+                EXPECT_EQ(dots[static_cast<std::size_t>(y * width + x)],
+                          pixelAt(surface, x * c.stepX, y * c.stepY));
+            }
+        }
+    }
+    EXPECT_TRUE(screenDotsOf(std::span(surface).first(100), settingsFor(0, false)).empty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/Resampler.h"
 
+#include "support/SamePicture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,22 +15,22 @@
 namespace tarvelo {
 namespace {
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<RgbPixel> dots;
+using testing::expectSamePicture;
 
-    Picture(int w, int h, RgbPixel fill = 0)
-        : width(w), height(h),
-          dots(static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)),
-               fill) {}
-    RgbPixel at(int x, int y) const { return dots[static_cast<std::size_t>(y) * width + x]; }
-    RgbPixel& at(int x, int y) { return dots[static_cast<std::size_t>(y) * width + x]; }
+/// An engine picture made to a size and filled, with access to single dots.
+struct Canvas : Picture {
+    Canvas(int w, int h, RgbPixel fill = 0)
+        : Picture{w, h,
+                  std::vector<RgbPixel>(static_cast<std::size_t>(std::max(w, 0)) *
+                                            static_cast<std::size_t>(std::max(h, 0)),
+                                        fill)} {}
+    RgbPixel at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    RgbPixel& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-Picture randomPicture(int w, int h, std::mt19937& random) {
-    Picture picture(w, h);
-    for (RgbPixel& dot : picture.dots) {
+Canvas randomPicture(int w, int h, std::mt19937& random) {
+    Canvas picture(w, h);
+    for (RgbPixel& dot : picture.pixels) {
         dot = random() & 0xFFFFFFu;
     }
     return picture;
@@ -50,37 +52,17 @@ const NamedResampler AllResamplers[] = {
     {"crop", resampleCrop}, {"half width", resampleHalfWidth}, {"scale", resampleScale}};
 
 /// Runs a resampler into a fresh zero-filled destination.
-Picture run(ResampleFunction resample, const Picture& source, int dw, int dh,
-            std::uint32_t colorPrecision = 0, const ProgressCallback& progress = keepGoing) {
-    Picture destination(dw, dh);
-    EXPECT_TRUE(resample(source.dots, source.width, source.height, destination.dots, dw, dh,
+Canvas run(ResampleFunction resample, const Canvas& source, int dw, int dh,
+           std::uint32_t colorPrecision = 0, const ProgressCallback& progress = keepGoing) {
+    Canvas destination(dw, dh);
+    EXPECT_TRUE(resample(source.pixels, source.width, source.height, destination.pixels, dw, dh,
                          progress, colorPrecision));
     return destination;
 }
 
-std::string describe(RgbPixel dot) {
-    return "(" + std::to_string(redOf(dot)) + ", " + std::to_string(greenOf(dot)) + ", " +
-           std::to_string(blueOf(dot)) + ")";
-}
-
-/// Compares two pictures dot for dot and reports the first difference.
-void expectSamePicture(const Picture& actual, const Picture& expected) {
-    ASSERT_EQ(actual.dots.size(), expected.dots.size());
-    for (int y = 0; y < expected.height; ++y) {
-        for (int x = 0; x < expected.width; ++x) {
-            if (actual.at(x, y) != expected.at(x, y)) {
-                ADD_FAILURE() << "first difference at dot " << x << " of line " << y << ": "
-                              << describe(actual.at(x, y)) << " instead of "
-                              << describe(expected.at(x, y));
-                return;
-            }
-        }
-    }
-}
-
 /// The set of distinct dot values of a picture.
-std::set<RgbPixel> valuesOf(const Picture& picture) {
-    return {picture.dots.begin(), picture.dots.end()};
+std::set<RgbPixel> valuesOf(const Canvas& picture) {
+    return {picture.pixels.begin(), picture.pixels.end()};
 }
 
 TEST(PrecisionMask, ClearsTheLowBitsOfEachChannel) {
@@ -108,8 +90,8 @@ TEST(ResampleCrop, CopiesTheTopLeftAndLeavesTheRestBlack) {
     std::mt19937 random(11);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.sw) + " x " + std::to_string(c.sh));
-        const Picture source = randomPicture(c.sw, c.sh, random);
-        Picture expected(c.dw, c.dh);
+        const Canvas source = randomPicture(c.sw, c.sh, random);
+        Canvas expected(c.dw, c.dh);
         for (int y = 0; y < c.dh; ++y) {
             for (int x = 0; x < c.dw; ++x) {
                 if (x < c.sw && y < c.sh) {
@@ -130,8 +112,8 @@ TEST(ResampleHalfWidth, AveragesPairsRoundingDown) {
     std::mt19937 random(12);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.sw) + " x " + std::to_string(c.sh));
-        const Picture source = randomPicture(c.sw, c.sh, random);
-        Picture expected(c.dw, c.dh);
+        const Canvas source = randomPicture(c.sw, c.sh, random);
+        Canvas expected(c.dw, c.dh);
         for (int y = 0; y < std::min(c.sh, c.dh); ++y) {
             for (int x = 0; x < c.dw && 2 * x + 1 < c.sw; ++x) {
                 const RgbPixel a = source.at(2 * x, y);
@@ -144,7 +126,7 @@ TEST(ResampleHalfWidth, AveragesPairsRoundingDown) {
         expectSamePicture(run(resampleHalfWidth, source, c.dw, c.dh), expected);
     }
 
-    Picture pair(2, 1);
+    Canvas pair(2, 1);
     pair.at(0, 0) = makeRgbPixel(255, 0, 0);
     EXPECT_EQ(run(resampleHalfWidth, pair, 1, 1).at(0, 0), makeRgbPixel(127, 0, 0));
 }
@@ -153,7 +135,7 @@ TEST(ResampleHalfWidth, AveragesPairsRoundingDown) {
 // window edges cut toward zero, tent weights, the line sum and its weight sum restarted for
 // every line of the window, and the single-precision roundings of the widths, the line weights
 // and both weight sums.
-RgbPixel referenceScaledDot(const Picture& source, int dw, int dh, int j, int i) {
+RgbPixel referenceScaledDot(const Canvas& source, int dw, int dh, int j, int i) {
     const int sw = source.width;
     const int sh = source.height;
     const float swSingle = static_cast<float>(sw);
@@ -191,8 +173,8 @@ RgbPixel referenceScaledDot(const Picture& source, int dw, int dh, int j, int i)
                         static_cast<std::uint32_t>(std::trunc(sums[2] / w)));
 }
 
-Picture referenceScale(const Picture& source, int dw, int dh, std::uint32_t colorPrecision) {
-    Picture result(dw, dh);
+Canvas referenceScale(const Canvas& source, int dw, int dh, std::uint32_t colorPrecision) {
+    Canvas result(dw, dh);
     for (int i = 0; i < dh; ++i) {
         for (int j = 0; j < dw; ++j) {
             result.at(j, i) =
@@ -207,7 +189,7 @@ TEST(ResampleScale, MatchesThePlainComputationOnRandomPictures) {
     // Narrow sources stretched wide, where neighbouring columns read the same dots.
     for (const auto& [sw, sh, dw, dh] :
          {std::array{1, 7, 9, 3}, std::array{3, 5, 20, 4}, std::array{2, 30, 17, 30}}) {
-        const Picture source = randomPicture(sw, sh, random);
+        const Canvas source = randomPicture(sw, sh, random);
         expectSamePicture(run(resampleScale, source, dw, dh), referenceScale(source, dw, dh, 0));
     }
     std::uniform_int_distribution<int> side(1, 24);
@@ -219,13 +201,13 @@ TEST(ResampleScale, MatchesThePlainComputationOnRandomPictures) {
         const auto precision = static_cast<std::uint32_t>(random() % 5);
         SCOPED_TRACE(std::to_string(sw) + " x " + std::to_string(sh) + " to " + std::to_string(dw) +
                      " x " + std::to_string(dh));
-        const Picture source = randomPicture(sw, sh, random);
+        const Canvas source = randomPicture(sw, sh, random);
         expectSamePicture(run(resampleScale, source, dw, dh, precision),
                           referenceScale(source, dw, dh, precision));
     }
     // Screen-sized shrinks by non-integer factors.
     for (const auto& [sw, sh] : {std::pair{640, 480}, std::pair{333, 250}}) {
-        const Picture source = randomPicture(sw, sh, random);
+        const Canvas source = randomPicture(sw, sh, random);
         expectSamePicture(run(resampleScale, source, 256, 212),
                           referenceScale(source, 256, 212, 0));
     }
@@ -257,23 +239,23 @@ TEST(ResampleScale, UniformPicturesGiveTheKnownValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.sw) + " x " + std::to_string(c.sh) + " value " +
                      std::to_string(c.value));
-        const Picture result = run(resampleScale, Picture(c.sw, c.sh, grey(c.value)), c.dw, c.dh);
+        const Canvas result = run(resampleScale, Canvas(c.sw, c.sh, grey(c.value)), c.dw, c.dh);
         EXPECT_EQ(valuesOf(result), std::set<RgbPixel>{grey(c.expected)});
     }
 }
 
 TEST(ResampleScale, ExactHalvingLosesOneForEveryValue) {
     for (std::uint32_t v = 1; v <= 255; ++v) {
-        const Picture result = run(resampleScale, Picture(4, 24, grey(v)), 4, 4);
+        const Canvas result = run(resampleScale, Canvas(4, 24, grey(v)), 4, 4);
         ASSERT_EQ(valuesOf(result), std::set<RgbPixel>{grey(v - 1)}) << "value " << v;
-        const Picture half = run(resampleScale, Picture(8, 6, grey(v)), 4, 3);
+        const Canvas half = run(resampleScale, Canvas(8, 6, grey(v)), 4, 3);
         ASSERT_EQ(valuesOf(half), std::set<RgbPixel>{grey(v - 1)}) << "value " << v;
     }
 }
 
 TEST(ResampleScale, SixBySixToTwoByTwoSplitsTheColumns) {
     // Left windows are 3 wide (0, 2/3, 2/3), right ones 4 wide (0, 1/2, 1, 1/2).
-    const Picture result = run(resampleScale, Picture(6, 6, grey(100)), 2, 2);
+    const Canvas result = run(resampleScale, Canvas(6, 6, grey(100)), 2, 2);
     for (int y = 0; y < 2; ++y) {
         EXPECT_EQ(result.at(0, y), grey(99)) << "line " << y;
         EXPECT_EQ(result.at(1, y), grey(100)) << "line " << y;
@@ -283,9 +265,9 @@ TEST(ResampleScale, SixBySixToTwoByTwoSplitsTheColumns) {
 TEST(ResampleScale, HalvingUsesOnlyTheTwoByTwoBlockOfEachDot) {
     // Weights 0, 2/3, 2/3 across and down: dot (j, i) sees dots 2j, 2j + 1 of lines 2i, 2i + 1.
     // Put one bright dot in an otherwise black picture and see where it lands.
-    Picture source(8, 8);
+    Canvas source(8, 8);
     source.at(5, 2) = grey(240);
-    const Picture result = run(resampleScale, source, 4, 4);
+    const Canvas result = run(resampleScale, source, 4, 4);
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             if (j == 2 && i == 1) {
@@ -299,14 +281,14 @@ TEST(ResampleScale, HalvingUsesOnlyTheTwoByTwoBlockOfEachDot) {
 
 TEST(ResampleScale, EqualSizesCopyTheMaskedPictureWithoutProgress) {
     std::mt19937 random(5);
-    const Picture source = randomPicture(9, 7, random);
+    const Canvas source = randomPicture(9, 7, random);
     int calls = 0;
     const ProgressCallback counting = [&calls](std::int32_t) {
         ++calls;
         return true;
     };
-    Picture expected = source;
-    for (RgbPixel& dot : expected.dots) {
+    Canvas expected = source;
+    for (RgbPixel& dot : expected.pixels) {
         dot &= 0xFFF8F8F8u;
     }
     expectSamePicture(run(resampleScale, source, 9, 7, 3, counting), expected);
@@ -327,7 +309,7 @@ TEST(Resamplers, PrecisionFourAppliesInEveryResampler) {
                           {"scale, enlarging", resampleScale, 2, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Picture result = run(c.function, Picture(c.sw, c.sh, colour), 4, 4, 4);
+        const Canvas result = run(c.function, Canvas(c.sw, c.sh, colour), 4, 4, 4);
         EXPECT_EQ(valuesOf(result), std::set<RgbPixel>{expected});
     }
 }
@@ -349,7 +331,7 @@ TEST(Resamplers, ReportProgressBeforeEachLineAndStopWhenAsked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.sw) + " x " +
                      std::to_string(c.sh));
-        const Picture source(c.sw, c.sh, grey(200));
+        const Canvas source(c.sw, c.sh, grey(200));
         std::vector<std::int32_t> percents;
         const ProgressCallback recording = [&percents](std::int32_t percent) {
             percents.push_back(percent);
@@ -365,9 +347,9 @@ TEST(Resamplers, ReportProgressBeforeEachLineAndStopWhenAsked) {
         // Asked to stop before the second line: only the first line is written.
         int calls = 0;
         const ProgressCallback stopping = [&calls](std::int32_t) { return ++calls < 2; };
-        Picture destination(c.dw, c.dh);
+        Canvas destination(c.dw, c.dh);
         EXPECT_FALSE(
-            c.function(source.dots, c.sw, c.sh, destination.dots, c.dw, c.dh, stopping, 0));
+            c.function(source.pixels, c.sw, c.sh, destination.pixels, c.dw, c.dh, stopping, 0));
         EXPECT_EQ(calls, 2);
         EXPECT_NE(destination.at(0, 0), 0u);
         EXPECT_EQ(destination.at(0, 1), 0u);
@@ -385,14 +367,14 @@ TEST(Resamplers, EmptyPicturesLeaveTheDestinationBlack) {
             SCOPED_TRACE(std::string(resampler.name) + " " + std::to_string(c.sw) + " x " +
                          std::to_string(c.sh) + " to " + std::to_string(c.dw) + " x " +
                          std::to_string(c.dh));
-            const Picture source(c.sw, c.sh, grey(200));
+            const Canvas source(c.sw, c.sh, grey(200));
             int calls = 0;
             const ProgressCallback counting = [&calls](std::int32_t) {
                 ++calls;
                 return true;
             };
-            const Picture result = run(resampler.function, source, c.dw, c.dh, 0, counting);
-            EXPECT_TRUE(std::all_of(result.dots.begin(), result.dots.end(),
+            const Canvas result = run(resampler.function, source, c.dw, c.dh, 0, counting);
+            EXPECT_TRUE(std::all_of(result.pixels.begin(), result.pixels.end(),
                                     [](RgbPixel dot) { return dot == 0; }));
             EXPECT_EQ(calls, 0);
         }
@@ -402,7 +384,7 @@ TEST(Resamplers, EmptyPicturesLeaveTheDestinationBlack) {
 TEST(Resamplers, AnEmptyCallbackNeverStops) {
     for (const NamedResampler& resampler : AllResamplers) {
         SCOPED_TRACE(resampler.name);
-        const Picture result = run(resampler.function, Picture(6, 6, grey(50)), 3, 3, 0, {});
+        const Canvas result = run(resampler.function, Canvas(6, 6, grey(50)), 3, 3, 0, {});
         EXPECT_NE(result.at(2, 2), 0u);
     }
 }
@@ -429,24 +411,79 @@ TEST(Resamplers, MillionDotLinesAndColumnsConvert) {
     std::mt19937 random(77);
     for (const auto& [sw, sh] : {std::pair{1000000, 1}, std::pair{1, 1000000}}) {
         SCOPED_TRACE(std::to_string(sw) + " x " + std::to_string(sh));
-        const Picture source = randomPicture(sw, sh, random);
+        const Canvas source = randomPicture(sw, sh, random);
 
-        const Picture cropped = run(resampleCrop, source, 256, 212);
+        const Canvas cropped = run(resampleCrop, source, 256, 212);
         EXPECT_EQ(cropped.at(0, 0), source.at(0, 0));
         EXPECT_EQ(cropped.at(sw > 1 ? 255 : 0, sh > 1 ? 211 : 0),
                   source.at(sw > 1 ? 255 : 0, sh > 1 ? 211 : 0));
 
-        const Picture halved = run(resampleHalfWidth, source, 256, 212);
-        const bool anyHalved = std::any_of(halved.dots.begin(), halved.dots.end(),
+        const Canvas halved = run(resampleHalfWidth, source, 256, 212);
+        const bool anyHalved = std::any_of(halved.pixels.begin(), halved.pixels.end(),
                                            [](RgbPixel dot) { return dot != 0; });
         EXPECT_EQ(anyHalved, sw > 1); // one dot per line has no pair to average
 
-        const Picture scaled = run(resampleScale, source, 256, 212);
+        const Canvas scaled = run(resampleScale, source, 256, 212);
         for (const auto& [j, i] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{128, 105},
                                    std::pair{255, 211}, std::pair{37, 200}}) {
             EXPECT_EQ(scaled.at(j, i), referenceScaledDot(source, 256, 212, j, i))
                 << "dot " << j << " line " << i;
         }
+    }
+}
+
+/// A picture handed out a line at a time through scratch, as a DIB block's lines are.
+class CopyingLines : public SourceLines {
+public:
+    explicit CopyingLines(const Canvas& picture) : m_picture(picture) {}
+    const RgbPixel* line(std::int32_t y, RgbPixel* scratch) const override {
+        const auto width = static_cast<std::size_t>(m_picture.width);
+        std::copy_n(&m_picture.pixels[static_cast<std::size_t>(y) * width], width, scratch);
+        return scratch;
+    }
+
+private:
+    const Canvas& m_picture;
+};
+
+TEST(ResampleScale, TwoThreadsGiveTheSameDotsAndProgress) {
+    // Large enough for the second thread; odd destination heights split unevenly.
+    std::mt19937 random(77);
+    for (const auto& [sw, sh, dw, dh] :
+         {std::array{1100, 1000, 256, 212}, std::array{1000, 1003, 512, 423}}) {
+        SCOPED_TRACE(std::to_string(sw) + " x " + std::to_string(sh));
+        const Canvas source = randomPicture(sw, sh, random);
+        std::vector<std::int32_t> heard;
+        const ProgressCallback recording = [&heard](std::int32_t percent) {
+            heard.push_back(percent);
+            return true;
+        };
+        Canvas shared(dw, dh);
+        EXPECT_TRUE(resample(ResampleMethod::Scale, CopyingLines(source), sw, sh, shared.pixels,
+                             dw, dh, recording, 1, 2));
+        std::vector<std::int32_t> expected;
+        for (int i = 0; i < dh; ++i) {
+            expected.push_back(i * 100 / dh);
+        }
+        EXPECT_EQ(heard, expected);
+        expectSamePicture(shared, run(resampleScale, source, dw, dh, 1));
+    }
+}
+
+TEST(ResampleScale, TwoThreadsStopWhenTheCallbackSaysSo) {
+    std::mt19937 random(78);
+    const Canvas source = randomPicture(1200, 900, random);
+    int calls = 0;
+    const ProgressCallback stopAtTen = [&calls](std::int32_t) { return ++calls < 10; };
+    Canvas destination(256, 212);
+    EXPECT_FALSE(resample(ResampleMethod::Scale, CopyingLines(source), 1200, 900,
+                          destination.pixels, 256, 212, stopAtTen, 0, 2));
+    EXPECT_EQ(calls, 10);
+    // The lines reported before the stop are done; the last upper line is not.
+    const Canvas expected = run(resampleScale, source, 256, 212);
+    for (int j = 0; j < 256; ++j) {
+        EXPECT_EQ(destination.at(j, 3), expected.at(j, 3));
+        EXPECT_EQ(destination.at(j, 105), 0u);
     }
 }
 

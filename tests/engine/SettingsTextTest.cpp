@@ -40,6 +40,26 @@ TEST(SettingsText, ChangedFieldsShowTheirNames) {
     }
 }
 
+TEST(SettingsText, EncoderLineFollowsTheOthersOnlyWhenNotStandard) {
+    struct Case {
+        std::uint8_t encoder;
+        const char* lastLine;
+    };
+    const Case cases[] = {{EncoderSpecified, "50%:50%網ﾀｲﾙ = 未使用\n"},
+                          {EncoderPerceptual, "ｴﾝｺｰﾀﾞ = 知覚\n"},
+                          {7, "ｴﾝｺｰﾀﾞ = 標準 (7)\n"}};
+    const std::string standard = buildSettingsText("設定", ConversionSettings{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.encoder));
+        ConversionSettings settings;
+        settings.encoder = c.encoder;
+        const std::string text = buildSettingsText("設定", settings);
+        const std::string last(c.lastLine);
+        EXPECT_EQ(text.rfind(standard, 0), 0u); // the usual lines come first, unchanged
+        EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    }
+}
+
 TEST(SettingsText, CoefficientShowsEveryThousandthAsSet) {
     // In single precision n x 0.001 times 1000 truncates back to n for every step the dialog
     // and scripts can set; a double-precision product would show 0.033 as 32.

@@ -5,6 +5,7 @@
 
 #include "engine/DitherPatterns.h"
 #include "engine/YjkEncoder.h"
+#include "support/SamePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ namespace tarvelo {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::firstDifferingDot;
 using Wide = std::int64_t;
 
 Wide clampWide(Wide value, Wide low, Wide high) { return std::max(low, std::min(high, value)); }
@@ -183,17 +185,6 @@ Bytes referenceEncode(const std::vector<RgbPixel>& picture, int width, int lines
     return out;
 }
 
-void expectSamePicture(const Bytes& actual, const Bytes& expected, int width) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            const auto w = static_cast<std::size_t>(width);
-            FAIL() << "first difference at line " << i / w << ", dot " << i % w << ": "
-                   << int{actual[i]} << " instead of " << int{expected[i]};
-        }
-    }
-}
-
 Bytes encoderOutput(const std::vector<RgbPixel>& picture, int width, int lines,
                     const ConversionSettings& settings) {
     Bytes output(static_cast<std::size_t>(width * lines), 0);
@@ -254,11 +245,12 @@ TEST(YjkEncoderReference, EightByTwoWithDiffusionForEachAlgorithm) {
     };
     for (std::uint32_t mode : {3u, 4u}) {
         for (std::uint32_t algorithm = 0; algorithm <= 4; ++algorithm) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << " algorithm " << algorithm);
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " algorithm " << algorithm);
             ConversionSettings settings = settingsFor(mode, algorithm);
             settings.diffusionCoefficient = 0.5f;
-            expectSamePicture(encoderOutput(picture, 8, 2, settings),
-                              referenceEncode(picture, 8, 2, settings), 8);
+            EXPECT_EQ(firstDifferingDot(encoderOutput(picture, 8, 2, settings),
+                                        referenceEncode(picture, 8, 2, settings), 8),
+                      "");
         }
     }
 }
@@ -295,13 +287,14 @@ TEST(YjkEncoderReference, RandomPicturesUnderEverySetting) {
                     settings.jkRecalc = static_cast<std::uint8_t>(round % 2);
                     settings.zeroMode = static_cast<std::uint32_t>(round % 3);
                     ++round;
-                    SCOPED_TRACE(testing::Message()
+                    SCOPED_TRACE(::testing::Message()
                                  << size[0] << "x" << size[1] << " " << v.what << " algorithm "
                                  << algorithm << " mode " << mode << " dither "
                                  << settings.ditherPattern);
-                    expectSamePicture(encoderOutput(picture, size[0], size[1], settings),
-                                      referenceEncode(picture, size[0], size[1], settings),
-                                      size[0]);
+                    EXPECT_EQ(firstDifferingDot(
+                                  encoderOutput(picture, size[0], size[1], settings),
+                                  referenceEncode(picture, size[0], size[1], settings), size[0]),
+                              "");
                 }
             }
         }
@@ -312,10 +305,11 @@ TEST(YjkEncoderReference, FullScreenPhotoEachAlgorithm) {
     const std::vector<RgbPixel> picture = photoLike(256, 212, 7);
     for (std::uint32_t algorithm = 0; algorithm <= 4; ++algorithm) {
         const std::uint32_t mode = algorithm % 2 == 0 ? 3 : 4;
-        SCOPED_TRACE(testing::Message() << "algorithm " << algorithm << " mode " << mode);
+        SCOPED_TRACE(::testing::Message() << "algorithm " << algorithm << " mode " << mode);
         const ConversionSettings settings = settingsFor(mode, algorithm);
-        expectSamePicture(encoderOutput(picture, 256, 212, settings),
-                          referenceEncode(picture, 256, 212, settings), 256);
+        EXPECT_EQ(firstDifferingDot(encoderOutput(picture, 256, 212, settings),
+                                    referenceEncode(picture, 256, 212, settings), 256),
+                  "");
     }
 }
 

@@ -343,10 +343,12 @@ TEST(YjkEncoder, CoefficientsNoLoadWouldGiveStaySafe) {
     for (float coefficient : {1e30f, -1e30f, std::numeric_limits<float>::infinity(), 40.0f}) {
         SCOPED_TRACE(coefficient);
         settings.diffusionCoefficient = coefficient;
+        // No carried error reaches a cut-off this large (errors are kept to 16 bits), so
+        // nothing is carried and the result is the one without diffusion.
         settings.cutOffError = std::numeric_limits<std::uint32_t>::max();
-        encode(picture, 16, 8, settings);
+        EXPECT_EQ(encode(picture, 16, 8, settings), withoutDiffusion);
         settings.cutOffError = 0;
-        encode(picture, 16, 8, settings);
+        EXPECT_NE(encode(picture, 16, 8, settings), withoutDiffusion);
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+
 namespace tarvelo {
 namespace {
 
@@ -67,6 +71,78 @@ TEST(YjkLuminance, ErrorCorrectionNeverReaches255) {
             const int y = yjkLuminance(Algorithm::ErrorCorrection, {255, 255, 255}, j, k);
             ASSERT_GE(y, 0);
             ASSERT_LE(y, 254) << "J " << j << " K " << k;
+        }
+    }
+}
+
+// The search as first written: every candidate 0..254, strictly smaller distances only.
+int plainErrorCorrection(CarriedDot dot, int j, int k) {
+    std::int64_t best = 195075;
+    int chosen = 0;
+    for (std::int64_t n = 0; n <= 254; ++n) {
+        const std::int64_t red = n + j - dot.red;
+        const std::int64_t green = n + k - dot.green;
+        const std::int64_t blue = (50 * n - 20 * j - 10 * k) / 38 - dot.blue;
+        const std::int64_t d = red * red + green * green + blue * blue;
+        if (d < best) {
+            best = d;
+            chosen = static_cast<int>(n);
+        }
+    }
+    return chosen;
+}
+
+// How many random dots the comparison below tries; TARVELO_LUMINANCE_SAMPLES asks for more
+// (hundreds of millions take minutes, which is why the suite runs a smaller sample).
+std::uint64_t luminanceSamples() {
+    const char* wanted = std::getenv("TARVELO_LUMINANCE_SAMPLES");
+    return wanted != nullptr ? std::strtoull(wanted, nullptr, 10) : 1'500'000;
+}
+
+TEST(YjkLuminance, ErrorCorrectionSearchMatchesTheFullScan) {
+    // Channels as the encoder sees them: plain colours, colours with a moderate carried error,
+    // and errors up to the 16-bit limits of the error rows (where no candidate may be below
+    // the starting distance). J and K cover their whole clamped range.
+    std::mt19937_64 random(20240615);
+    const auto channel = [&random](std::uint64_t kind) {
+        switch (kind) {
+        case 0:
+            return static_cast<int>(random() % 256);
+        case 1:
+            return static_cast<int>(random() % 1024) - 384;
+        default:
+            return static_cast<int>(random() % 66000) - 33000;
+        }
+    };
+    const std::uint64_t samples = luminanceSamples();
+    for (std::uint64_t i = 0; i < samples; ++i) {
+        const std::uint64_t kind = i % 7 < 4 ? 0 : (i % 7 < 6 ? 1 : 2);
+        const CarriedDot dot{channel(kind), channel(kind), channel(kind)};
+        const int j = static_cast<int>(random() % 512) - 256;
+        const int k = static_cast<int>(random() % 512) - 256;
+        const int expected = plainErrorCorrection(dot, j, k);
+        const int actual = yjkLuminance(Algorithm::ErrorCorrection, dot, j, k);
+        if (actual != expected) {
+            FAIL() << "dot " << dot.red << ", " << dot.green << ", " << dot.blue << " J " << j
+                   << " K " << k << ": " << actual << " instead of " << expected;
+        }
+    }
+}
+
+TEST(YjkLuminance, ErrorCorrectionSearchMatchesOnEveryGreyAndDifference) {
+    // Greys and pure colours with every J and K on a fine grid: the ties and the blue
+    // truncation near zero that random values rarely hit.
+    for (int v = -8; v <= 263; v += 3) {
+        for (int j = -256; j <= 255; j += 9) {
+            for (int k = -256; k <= 255; k += 11) {
+                for (const CarriedDot dot :
+                     {CarriedDot{v, v, v}, CarriedDot{v, 0, 255 - v}, CarriedDot{255 - v, v, 0}}) {
+                    ASSERT_EQ(yjkLuminance(Algorithm::ErrorCorrection, dot, j, k),
+                              plainErrorCorrection(dot, j, k))
+                        << "dot " << dot.red << ", " << dot.green << ", " << dot.blue << " J " << j
+                        << " K " << k;
+                }
+            }
         }
     }
 }

@@ -48,6 +48,9 @@ TEST(SettingsOptions, EachOptionSetsItsFields) {
         {{"--mode", "10"}, [](auto& s) { s.screenMode = 3; }},
         {{"--mode", "11"}, [](auto& s) { s.screenMode = 3; }},
         {{"--screen", "12"}, [](auto& s) { s.screenMode = 4; }},
+        {{"--encoder", "perceptual"}, [](auto& s) { s.encoder = EncoderPerceptual; }},
+        {{"--encoder", "perceptual", "--encoder", "Specified"}, [](auto&) {}},
+        {{"--encoder", "知覚"}, [](auto& s) { s.encoder = EncoderPerceptual; }},
         {{"--interlace"}, [](auto& s) { s.interlace = 1; }},
         {{"--interlace", "--no-interlace"}, [](auto&) {}},
         {{"--resize"}, [](auto& s) { s.resize = 1; }},
@@ -139,6 +142,7 @@ TEST(SettingsOptions, BadValuesNameTheOptionAndTheAllowedValuesAndChangeNothing)
     const Case cases[] = {
         {{"--mode", "6"}, "--mode: \"6\"", "5, 7, 8, 10, 11 or 12"},
         {{"--mode", ""}, "--mode: \"\"", "5, 7, 8, 10, 11 or 12"},
+        {{"--encoder", "fast"}, "--encoder: \"fast\"", "specified, perceptual or 0..1"},
         {{"--dither", "9"}, "--dither: \"9\"", "halftone or 0..8"},
         {{"--dither", "-1"}, "--dither:", "0..8"},
         {{"--dither-combine", "z"}, "--dither-combine:", "rotate, same, x, y or 0..3"},
@@ -213,6 +217,12 @@ TEST(SettingsOptions, PrintedLines) {
              s.resize = 1;
          },
          "--mode 10 --interlace --resize"},
+        {[](auto& s) {
+             s.screenMode = 4;
+             s.encoder = EncoderPerceptual;
+         },
+         "--mode 12 --encoder perceptual"},
+        {[](auto& s) { s.encoder = 7; }, "--record-byte 10=7"},
         {[](auto& s) { s.errorDiffusion = 0; }, "--no-diffusion"},
         {[](auto& s) {
              s.errorDiffusion = 0;

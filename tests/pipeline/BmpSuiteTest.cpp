@@ -2,7 +2,9 @@
 #include "pipeline/SourcePictureStore.h"
 
 #include "support/BmpBuilder.h"
+#include "support/Corpus.h"
 #include "support/RecordingFeedback.h"
+#include "support/SamePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,10 @@ namespace tarvelo {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::expectSamePicture;
+
+/// The BMP suite's files; skipped when the shared pictures are not there.
+class BmpSuite : public testing::CorpusTest {};
 
 std::string suitePath(const std::string& name) {
     return testing::corpusDir() + "/bmpsuite/" + name;
@@ -57,7 +63,7 @@ const std::set<std::string> RefusedFiles = {
     "q/rgba32abf.bmp",      // alpha bit fields
 };
 
-TEST(BmpSuite, EveryFileIsDecodedOrRefusedAsExpected) {
+TEST_F(BmpSuite, EveryFileIsDecodedOrRefusedAsExpected) {
     int files = 0;
     for (const char* folder : {"g", "q", "b"}) {
         for (const auto& entry : std::filesystem::directory_iterator(suitePath(folder))) {
@@ -75,19 +81,7 @@ TEST(BmpSuite, EveryFileIsDecodedOrRefusedAsExpected) {
     EXPECT_EQ(files, 60) << "the BMP suite under " << testing::corpusDir() << " is incomplete";
 }
 
-void expectSamePicture(const Picture& actual, const Picture& expected) {
-    ASSERT_EQ(actual.width, expected.width);
-    ASSERT_EQ(actual.height, expected.height);
-    const auto [a, e] = std::mismatch(actual.pixels.begin(), actual.pixels.end(),
-                                      expected.pixels.begin(), expected.pixels.end());
-    if (a != actual.pixels.end()) {
-        const auto at = a - actual.pixels.begin();
-        ADD_FAILURE() << "first difference at line " << at / actual.width << ", dot "
-                      << at % actual.width << ": " << std::hex << *a << " instead of " << *e;
-    }
-}
-
-TEST(BmpSuite, EncodingsOfOnePictureDecodeAlike) {
+TEST_F(BmpSuite, EncodingsOfOnePictureDecodeAlike) {
     struct Case {
         const char* reference;
         std::vector<const char*> others;
@@ -158,7 +152,7 @@ RgbPixel dotFromFile(const Bytes& file, int x, int y) {
     return makeRgbPixel(file.at(entry + 2), file.at(entry + 1), file.at(entry));
 }
 
-TEST(BmpSuite, DotsMatchAReadingOfTheFileBytes) {
+TEST_F(BmpSuite, DotsMatchAReadingOfTheFileBytes) {
     for (const char* name :
          {"g/pal1.bmp", "g/pal1bg.bmp", "q/pal1p1.bmp", "g/pal4.bmp", "g/pal8.bmp",
           "g/pal8w124.bmp", "g/pal8w125.bmp", "g/pal8w126.bmp", "g/pal8nonsquare.bmp",
@@ -180,7 +174,7 @@ TEST(BmpSuite, DotsMatchAReadingOfTheFileBytes) {
     }
 }
 
-TEST(BmpSuite, ElevenElevenTenMasksStayWithinOneStepOfTheEightBitPicture) {
+TEST_F(BmpSuite, ElevenElevenTenMasksStayWithinOneStepOfTheEightBitPicture) {
     const std::optional<Picture> reference = loadAndDecode("g/rgb24.bmp");
     const std::optional<Picture> picture = loadAndDecode("q/rgb32-111110.bmp");
     ASSERT_TRUE(reference.has_value() && picture.has_value());
@@ -195,7 +189,7 @@ TEST(BmpSuite, ElevenElevenTenMasksStayWithinOneStepOfTheEightBitPicture) {
     EXPECT_LE(largest, 1);
 }
 
-TEST(BmpSuite, RowsAfterAGapNeedTheFileHeadersOffset) {
+TEST_F(BmpSuite, RowsAfterAGapNeedTheFileHeadersOffset) {
     // q/pal8offs.bmp has 100 unused bytes between its colour table and its rows.
     SourcePictureStore store;
     testing::RecordingFeedback feedback;
@@ -211,7 +205,7 @@ TEST(BmpSuite, RowsAfterAGapNeedTheFileHeadersOffset) {
     EXPECT_NE(withoutOffset->pixels, plain->pixels);
 }
 
-TEST(BmpSuite, TrueColourRowsFollowTheirColourTableWithoutAFileHeader) {
+TEST_F(BmpSuite, TrueColourRowsFollowTheirColourTableWithoutAFileHeader) {
     // As a clipboard block carries them: no file header tells where the rows start.
     for (const char* name : {"g/rgb24pal.bmp", "g/rgb16-565pal.bmp", "q/rgb24largepal.bmp"}) {
         SCOPED_TRACE(name);

@@ -1,7 +1,13 @@
 #include "PipelineFixture.h"
 
 #include "engine/ColourLevels.h"
+#include "engine/PaletteDetermination.h"
+#include "engine/PaletteModeEncoder.h"
+#include "engine/PerceptualDither.h"
+#include "engine/PerceptualPalette.h"
+#include "engine/PerceptualYjk.h"
 #include "engine/PreviewRenderer.h"
+#include "engine/YjkEncoder.h"
 
 #include <stdexcept>
 
@@ -308,6 +314,62 @@ TEST_F(PipelineTest, LengthErrorFromAStageIsShownAsShortMemory) {
     EXPECT_EQ(previews.findFreePreviewSlot(), 0);
     EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"PIC.BMP"});
     EXPECT_EQ(sources.slot(source).referenceCount, 1);
+}
+
+/// A 256 x 212 picture of many colours, so that every encoder has choices to make.
+std::vector<RgbPixel> blendPicture() {
+    std::vector<RgbPixel> dots;
+    for (std::uint32_t y = 0; y < 212; ++y) {
+        for (std::uint32_t x = 0; x < 256; ++x) {
+            dots.push_back(makeRgbPixel(x, y, (x * 7 + y * 3) & 255));
+        }
+    }
+    return dots;
+}
+
+TEST_F(PipelineTest, EncoderFieldChoosesTheEncoders) {
+    // The picture is cropped as it is, so the engine's encoders given it directly must produce
+    // what the pipeline stored, with the palette it wrote into the record.
+    const std::vector<RgbPixel> picture = blendPicture();
+    const int source = loadPicture("BLEND.BMP", 256, 212, picture);
+    for (const std::uint32_t mode : {0u, 2u, 4u}) {
+        for (const std::uint8_t encoder : {EncoderSpecified, EncoderPerceptual}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " encoder " + std::to_string(encoder));
+            ConversionSettings settings;
+            settings.screenMode = mode;
+            settings.encoder = encoder;
+            settings.outputTarget = OutputToPreview;
+            sources.addSourceReference(source);
+            const int slot = convertPicture(settings, source, services).previewSlot;
+            ASSERT_GE(slot, 0);
+
+            ConversionSettings expected;
+            expected.screenMode = mode;
+            expected.encoder = encoder;
+            expected.outputTarget = OutputToPreview;
+            PaletteColours palette;
+            const bool perceptual = encoder == EncoderPerceptual;
+            ASSERT_TRUE(
+                perceptual
+                    ? determinePerceptualPalette(palette, expected, picture, 256, 212, feedback)
+                    : determinePalette(palette, expected, picture, 256, 212, feedback));
+            const auto colours =
+                std::span(palette.colours).first(static_cast<std::size_t>(palette.count));
+            std::vector<std::uint8_t> encoded(256 * 212);
+            if (mode == 4) {
+                perceptual ? encodePerceptualYjk(picture, 256, 212, encoded, expected, keepGoing)
+                           : encodeYjk(picture, 256, 212, encoded, expected, keepGoing);
+            } else if (perceptual) {
+                encodePerceptualPaletteMode(picture, 256, 212, encoded, expected, keepGoing,
+                                            colours);
+            } else {
+                encodePaletteMode(picture, 256, 212, encoded, expected, keepGoing, colours, {});
+            }
+            EXPECT_EQ(settings, expected);
+            EXPECT_TRUE(previews.slot(slot).encodedData == encoded);
+            previews.freePreview(slot);
+        }
+    }
 }
 
 } // namespace

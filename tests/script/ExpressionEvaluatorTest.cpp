@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -198,8 +197,10 @@ TEST(ExpressionEvaluator, BytesOf0x80AndAboveAndNulEndTheExpression) {
     }
 }
 
-TEST(ExpressionEvaluator, LongInputsStayFastAndWithinTheStack) {
-    const auto start = std::chrono::steady_clock::now();
+// Texts as long as a script can be: the depth limit ends nesting and runs of signs after 50
+// levels, so the stack stays small (the sanitizer build would see an overflow). How the time
+// grows with the length is measured by the benchmark BM_LongExpression.
+TEST(ExpressionEvaluator, LongInputsStayWithinTheDepthLimit) {
     std::size_t position = 0;
     EXPECT_EQ(evaluateExpression(std::string(29999, '('), position).error, TooDeep);
     position = 0;
@@ -215,8 +216,6 @@ TEST(ExpressionEvaluator, LongInputsStayFastAndWithinTheStack) {
     const ExpressionResult result = evaluateExpression(sum, position);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.value, 14999);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::seconds(1));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "support/BmpBuilder.h"
 
-#include <chrono>
 #include <filesystem>
 
 namespace tarvelo {
@@ -220,8 +219,10 @@ TEST_F(InterpreterTest, FileNamesUpTo31Bytes) {
     EXPECT_EQ(feedback.texts().back(), SourceLoadFailedMessage);
 }
 
-TEST_F(InterpreterTest, LongScriptsRunQuicklyWithoutDeepRecursion) {
-    const auto start = std::chrono::steady_clock::now();
+// Scripts at the length limit run to their end without deep recursion (the sanitizer build
+// would see a stack overflow). Their running time is measured by the benchmark
+// BM_ScriptOfSettingCommands.
+TEST_F(InterpreterTest, LongScriptsRunWithoutDeepRecursion) {
     std::string comments;
     while (comments.size() < 29998) {
         comments += ";\n";
@@ -235,12 +236,13 @@ TEST_F(InterpreterTest, LongScriptsRunQuicklyWithoutDeepRecursion) {
     while (screens.size() + 9 <= 29999) {
         screens += "SCREEN 8\n";
     }
-    EXPECT_FALSE(runBytes(screens).endedWithError);
+    result = runBytes(screens);
+    EXPECT_FALSE(result.endedWithError);
+    EXPECT_EQ(result.stopPosition, screens.size());
 
     EXPECT_TRUE(runBytes("SCREEN " + std::string(29990, '(')).endedWithError);
     EXPECT_TRUE(runBytes("CUTERR " + std::string(29990, '-') + "1").endedWithError);
     EXPECT_TRUE(runBytes("MSG \"" + std::string(29990, 'x')).endedWithError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 } // namespace

@@ -182,6 +182,34 @@ TEST_F(SettingCommandTest, DitherCombinationAndAlgorithmKeywords) {
                                         "自然画生成アルゴリズムの指定が異常です。"}));
 }
 
+TEST_F(SettingCommandTest, EncoderKeywords) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::uint8_t encoder;
+    };
+    const Case cases[] = {
+        {"ENCODER PERCEPTUAL", true, EncoderPerceptual},
+        {"エンコーダ 知覚", true, EncoderPerceptual},
+        {"encoder perceptual\nENCODER SPECIFIED", true, EncoderSpecified},
+        {"ENCODER 知覚\nエンコーダ 標準", true, EncoderSpecified},
+        {"ENCODER FAST", false, 7},
+        {"ENCODER 1", false, 7},
+        {"ENCODER", false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        feedback.messages.clear();
+        current.encoder = 7; // a value no keyword gives, so that every change shows
+        const ScriptRunResult result = run(c.text);
+        EXPECT_EQ(result.endedWithError, !c.ok);
+        EXPECT_EQ(result.settings.encoder, c.encoder);
+        EXPECT_EQ(feedback.texts(), c.ok
+                                        ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"エンコーダの指定が異常です。"});
+    }
+}
+
 TEST_F(SettingCommandTest, EveryFlagNameSetsItsOwnByteOfTheRecord) {
     struct Case {
         const char* english;

@@ -166,23 +166,4 @@ std::vector<std::uint8_t> referencePaletteEncode(const std::vector<RgbPixel>& pi
     return out;
 }
 
-std::string firstDifference(const std::vector<std::uint8_t>& expected,
-                            const std::vector<std::uint8_t>& actual, int width,
-                            bool sixteenColours) {
-    if (expected.size() != actual.size()) {
-        return "sizes differ: " + std::to_string(expected.size()) + " and " +
-               std::to_string(actual.size());
-    }
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (expected[i] != actual[i]) {
-            const std::size_t dot = sixteenColours ? 2 * i : i;
-            const std::size_t w = static_cast<std::size_t>(std::max(width, 1));
-            return "line " + std::to_string(dot / w) + " dot " + std::to_string(dot % w) +
-                   ": expected byte " + std::to_string(expected[i]) + ", got " +
-                   std::to_string(actual[i]);
-        }
-    }
-    return {};
-}
-
 } // namespace tarvelo::testing

@@ -1,6 +1,7 @@
 #include "Drawings.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace tarvelo::resources {
 

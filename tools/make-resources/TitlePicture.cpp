@@ -4,12 +4,9 @@
 #include "PixelArt.h"
 #include "PixelFont.h"
 
-#include <QFont>
-#include <QPainter>
-
+#include <algorithm>
 #include <array>
 #include <set>
-#include <stdexcept>
 #include <utility>
 
 namespace tarvelo::resources {
@@ -65,19 +62,20 @@ void paintProductName(QImage& image, int top) {
     const std::array<QRgb, PixelFont::Ascent> rows = {
         msxColour(7, 7, 4), msxColour(7, 7, 1), msxColour(7, 6, 0), msxColour(7, 5, 0),
         msxColour(7, 4, 0), msxColour(7, 3, 0), msxColour(6, 1, 0)};
-    const auto block = [&](int x, int y, int grow, QRgb colour) {
-        fillBlock(image, left + x * Scale - grow, top + y * Scale - grow, Scale + 2 * grow,
-                  Scale + 2 * grow, colour);
-    };
-    PixelFont::forEachDot(Name, [&](int x, int y) {
-        fillBlock(image, left + x * Scale + 2, top + y * Scale + 3, Scale, Scale,
-                  msxColour(0, 0, 0));
-    });
-    PixelFont::forEachDot(Name, [&](int x, int y) { block(x, y, 1, msxColour(0, 0, 0)); });
     std::set<std::pair<int, int>> dots;
-    PixelFont::forEachDot(Name, [&](int x, int y) { dots.emplace(x, y); });
+    PixelFont::forEachDot(Name, [&dots](int x, int y) { dots.emplace(x, y); });
+    const auto block = [&](int x, int y, int grow, int offsetX, int offsetY, QRgb colour) {
+        fillBlock(image, left + x * Scale - grow + offsetX, top + y * Scale - grow + offsetY,
+                  Scale + 2 * grow, Scale + 2 * grow, colour);
+    };
     for (const auto& [x, y] : dots) {
-        block(x, y, 0, rows[static_cast<std::size_t>(std::min(y, PixelFont::Ascent - 1))]);
+        block(x, y, 0, 2, 3, msxColour(0, 0, 0)); // shadow
+    }
+    for (const auto& [x, y] : dots) {
+        block(x, y, 1, 0, 0, msxColour(0, 0, 0)); // rim
+    }
+    for (const auto& [x, y] : dots) {
+        block(x, y, 0, 0, 0, rows[static_cast<std::size_t>(std::min(y, PixelFont::Ascent - 1))]);
         // A light edge on the top of each stroke, as if lit from above.
         if (!dots.count({x, y - 1})) {
             fillBlock(image, left + x * Scale, top + y * Scale, Scale, 1, msxColour(7, 7, 6));

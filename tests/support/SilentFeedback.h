@@ -2,9 +2,10 @@
 
 #include "engine/UserFeedback.h"
 
-namespace tarvelo::fuzzing {
+namespace tarvelo::testing {
 
-/// Takes every message and cancels every prompt.
+/// Counts every message and cancels every prompt: for fuzzing and benchmarks, where nobody
+/// reads what the program says.
 class SilentFeedback : public UserFeedback {
 public:
     int messages = 0;
@@ -23,4 +24,4 @@ public:
     }
 };
 
-} // namespace tarvelo::fuzzing
+} // namespace tarvelo::testing

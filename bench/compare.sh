@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the Release tarvelo-cli and compares its whole-process time and peak memory with
+# ImageMagick doing the comparable job (resize to the screen, Floyd-Steinberg onto the mode's
+# colours) in the same run, then measures -j 2 against -j 1.
+# Usage: bench/compare.sh [--runs N] [--only TEXT] [--no-big] [--no-jobs]
+# TARVELO_CLI=PATH measures that binary instead of building one.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+command -v convert-im6.q16 >/dev/null || {
+    echo "needs ImageMagick 6 (apt-get install imagemagick)" >&2
+    exit 1
+}
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_WITH_TESTS=OFF \
+    -DTARVELO_WITH_BENCH=ON >/dev/null
+cmake --build "$build" --target tarvelo-cli make_photo_bmp >/dev/null
+work="${TARVELO_BENCH_DIR:-/tmp/tarvelo-compare}"
+exec python3 "$root/bench/compare.py" --cli "${TARVELO_CLI:-$build/cli/tarvelo-cli}" \
+    --maker "$build/bench/make_photo_bmp" --work "$work" "$@"

@@ -4,17 +4,20 @@
 #include "cli/CliOptions.h"
 #include "cli/CliScriptRunner.h"
 #include "cli/ConsoleFeedback.h"
+#include "cli/JobPlanning.h"
+#include "cli/OutputGuard.h"
 #include "cli/QtModule.h"
+#include "cli/StopSignal.h"
 #include "engine/ConversionSettings.h"
 #include "engine/SettingsNames.h"
 #include "engine/SettingsText.h"
 #include "formats/SettingsOptions.h"
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <fstream>
 #include <filesystem>
-#include <thread>
+#include <fstream>
 #include <unistd.h>
 
 namespace tarvelo {
@@ -51,8 +54,9 @@ bool isSettingsRecordFile(const std::string& path, std::string& problem) {
 }
 
 /// The settings to start from: the file named, else TARVELO.TVL when present, else defaults;
-/// then the settings options in their order.
-bool loadStartSettings(const CliOptions& options, ConversionSettings& settings) {
+/// then the settings options in their order. Every file read is an input of the run.
+bool loadStartSettings(const CliOptions& options, ConversionSettings& settings,
+                       OutputGuard& guard) {
     if (options.settingsFile) {
         std::string problem;
         if (isSettingsRecordFile(*options.settingsFile, problem) &&
@@ -63,10 +67,12 @@ bool loadStartSettings(const CliOptions& options, ConversionSettings& settings) 
             printError(*options.settingsFile + ": " + problem);
             return false;
         }
+        guard.addInput(*options.settingsFile, "the settings file");
     } else {
         std::error_code error;
         if (std::filesystem::is_regular_file(DefaultSettingsFile, error)) {
             loadSettingsFile(settings, DefaultSettingsFile);
+            guard.addInput(DefaultSettingsFile, "the settings file");
         } else {
             resetSettings(settings);
         }
@@ -76,6 +82,23 @@ bool loadStartSettings(const CliOptions& options, ConversionSettings& settings) 
             printError(*refused + " (see --help)");
             return false;
         }
+        if (change.option->name == "--palette") {
+            guard.addInput(change.value, "the palette file");
+        }
+    }
+    return true;
+}
+
+/// Options that cannot work together with the record they act on.
+bool checkCombinations(const CliOptions& options, const ConversionSettings& settings) {
+    if (options.shaping.changesPictures() && options.scriptFile) {
+        printError("--fit and --crop act on the pictures named here, not on a script's "
+                   "(see --help)");
+        return false;
+    }
+    if (options.shaping.fit != PictureFit::Stretch && settings.resize == 0) {
+        printError("--fit cover and --fit contain need scaling: add --resize (see --help)");
+        return false;
     }
     return true;
 }
@@ -105,8 +128,13 @@ bool preparePreviewPath(const std::string& path, bool isFolder) {
     return parent.empty() || prepareFolder(parent.string());
 }
 
-int runPictures(const CliOptions& options, const ConversionSettings& settings,
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int runPictures(const CliOptions& options, const ConversionSettings& settings, OutputGuard& guard,
                 ConsolePrinter& printer, ConversionSettings& finalSettings) {
+    const auto start = std::chrono::steady_clock::now();
     BatchOptions batch;
     batch.outputFolder = options.outputDir;
     batch.previewPath = options.previewPath;
@@ -118,9 +146,10 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings,
         !preparePreviewPath(*options.previewPath, batch.previewPathIsFolder)) {
         return ExitUsage;
     }
-    batch.jobs = options.jobs > 0
-                     ? options.jobs
-                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    batch.jobs = options.jobs > 0 ? options.jobs : defaultJobCount();
+    batch.shaping = options.shaping;
+    // Three quarters of what is free now, so the machine keeps room for everything else.
+    batch.memoryBudget = availableMemory() / 4 * 3;
     if ((settings.outputTarget & OutputToFiles) == 0 && !options.previewPath &&
         !options.quality) {
         // The record keeps results as previews only; without -p (or the quality report, which
@@ -129,23 +158,56 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings,
                           std::string(nameOf(outputTargetNames(), settings.outputTarget - 1)) +
                           "); use -p to save the previews");
     }
-    const BatchResult result = convertPictures(options.pictures, settings, batch, printer);
+    for (const std::string& picture : options.pictures) {
+        guard.addInput(picture, "the picture");
+    }
+    const BatchResult result = convertPictures(options.pictures, settings, batch, guard, printer);
     finalSettings = result.finalSettings;
-    return result.failedPictures > 0 ? ExitFailed : ExitDone;
+    printer.printLine("tarvelo-cli: " + summaryLine(result.counts, secondsSince(start)));
+    return result.counts.failed > 0 || result.counts.notConverted > 0 ? ExitFailed : ExitDone;
 }
 
-int runScriptMode(const CliOptions& options, const ConversionSettings& settings,
+int runScriptMode(const CliOptions& options, const ConversionSettings& settings, OutputGuard& guard,
                   ConsolePrinter& printer, ConversionSettings& finalSettings) {
-    if (options.previewPath && !prepareFolder(*options.previewPath)) {
+    const auto start = std::chrono::steady_clock::now();
+    ScriptOutputs outputs;
+    outputs.outputFolder = options.outputDir;
+    outputs.previewPath = options.previewPath;
+    // With pictures the script runs once for each, so their previews need a folder; a single
+    // run's preview is a file unless a folder is named.
+    outputs.previewIsFolder =
+        options.previewPath && (!options.pictures.empty() || namesFolder(*options.previewPath));
+    if (options.previewPath && !preparePreviewPath(*options.previewPath, outputs.previewIsFolder)) {
         return ExitUsage;
     }
-    const ScriptBatchResult result = runScriptFile(*options.scriptFile, options.pictures, settings,
-                                                   options.outputDir, options.previewPath, printer);
+    const ScriptBatchResult result =
+        runScriptFile(*options.scriptFile, options.pictures, settings, outputs, guard, printer);
     finalSettings = result.lastSettings;
     if (!result.loaded) {
         return ExitFailed;
     }
-    return result.runsEndedWithError > 0 || result.conversionProblems > 0 ? ExitFailed : ExitDone;
+    const BatchCounts& runs = result.runs;
+    const int total = runs.converted + runs.failed + runs.notConverted;
+    printer.printLine("tarvelo-cli: " + std::to_string(total) + " script run" +
+                      (total == 1 ? "" : "s") + ": " +
+                      summaryLine(runs, secondsSince(start), "done"));
+    return runs.failed > 0 || runs.notConverted > 0 ? ExitFailed : ExitDone;
+}
+
+/// Writes the record at the end of the work, unless that would replace a file the run read, an
+/// output of the run, or a file that is not a settings record.
+bool writeSettings(const std::string& path, const ConversionSettings& settings,
+                   OutputGuard& guard) {
+    if (const auto refused = guard.claim(path, OutputKind::SettingsRecord,
+                                         OutputGuard::SettingsOwner, "--write-settings")) {
+        printError(path + ": " + *refused + "; the settings are not written");
+        return false;
+    }
+    if (!saveSettingsFile(settings, path)) {
+        printError(path + ": cannot write the settings file");
+        return false;
+    }
+    return true;
 }
 
 /// Whether this run may need Qt: a script (which may name any picture), a PNG preview, or a
@@ -189,8 +251,9 @@ int runCommandLine(int argc, char** argv) {
         std::printf("tarvelo-cli %s\n", TARVELO_VERSION);
         return ExitDone;
     }
+    OutputGuard guard;
     ConversionSettings settings;
-    if (!loadStartSettings(*options, settings)) {
+    if (!loadStartSettings(*options, settings, guard) || !checkCombinations(*options, settings)) {
         return ExitUsage;
     }
     if (options->pictures.empty() && !options->scriptFile && !options->showSettings &&
@@ -202,6 +265,7 @@ int runCommandLine(int argc, char** argv) {
         return ExitUsage;
     }
 
+    catchStopSignals();
     // The user's locale, as Qt's application object has always set it, whether or not Qt is
     // loaded for this run.
     std::setlocale(LC_ALL, "");
@@ -215,9 +279,13 @@ int runCommandLine(int argc, char** argv) {
     ConversionSettings finalSettings = settings;
     int status = ExitDone;
     if (options->scriptFile) {
-        status = runScriptMode(*options, settings, printer, finalSettings);
+        status = runScriptMode(*options, settings, guard, printer, finalSettings);
     } else if (!options->pictures.empty()) {
-        status = runPictures(*options, settings, printer, finalSettings);
+        status = runPictures(*options, settings, guard, printer, finalSettings);
+    }
+    if (stopRequested()) {
+        stopQtModule();
+        return stopExitStatus();
     }
     // What the work left: the last picture's record (its automatic palette entries filled
     // in), or the script's own record at the end of its last run.
@@ -228,8 +296,7 @@ int runCommandLine(int argc, char** argv) {
         std::printf("%s\n", settingsToOptionLine(finalSettings).c_str());
     }
     if (options->writeSettingsFile &&
-        !saveSettingsFile(finalSettings, *options->writeSettingsFile)) {
-        printError(*options->writeSettingsFile + ": cannot write the settings file");
+        !writeSettings(*options->writeSettingsFile, finalSettings, guard)) {
         status = ExitFailed;
     }
     stopQtModule();

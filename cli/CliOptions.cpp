@@ -2,6 +2,9 @@
 
 #include "formats/OptionValues.h"
 
+#include <array>
+#include <climits>
+
 namespace tarvelo {
 
 namespace {
@@ -37,6 +40,48 @@ Refusal takeJobs(CliOptions& options, std::string_view value) {
     return std::nullopt;
 }
 
+Refusal takeFit(CliOptions& options, std::string_view value) {
+    constexpr std::array<std::pair<std::string_view, PictureFit>, 3> Fits = {
+        {{"stretch", PictureFit::Stretch},
+         {"cover", PictureFit::Cover},
+         {"contain", PictureFit::Contain}}};
+    for (const auto& [word, fit] : Fits) {
+        if (equalsIgnoringCase(value, word)) {
+            options.shaping.fit = fit;
+            return std::nullopt;
+        }
+    }
+    return "\"" + std::string(value) + "\" is not one of stretch, cover or contain";
+}
+
+Refusal takeFillColour(CliOptions& options, std::string_view value) {
+    const std::optional<std::uint32_t> colour = readHexColour(value);
+    if (!colour) {
+        return "\"" + std::string(value) + "\" is not a colour RRGGBB (six hexadecimal digits)";
+    }
+    options.shaping.fillColour = *colour;
+    return std::nullopt;
+}
+
+Refusal takeCrop(CliOptions& options, std::string_view value) {
+    const std::vector<std::string_view> parts = splitAt(value, ',');
+    std::array<std::int64_t, 4> numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        // X and Y from 0, width and height from 1.
+        const auto number =
+            parts.size() == 4 ? readInteger(parts[i], i < 2 ? 0 : 1, INT32_MAX) : std::nullopt;
+        if (!number) {
+            return "\"" + std::string(value) +
+                   "\" is not X,Y,W,H (whole numbers, X and Y from 0, W and H from 1)";
+        }
+        numbers[i] = *number;
+    }
+    options.shaping.crop =
+        CropRectangle{static_cast<std::int32_t>(numbers[0]), static_cast<std::int32_t>(numbers[1]),
+                      static_cast<std::int32_t>(numbers[2]), static_cast<std::int32_t>(numbers[3])};
+    return std::nullopt;
+}
+
 std::vector<CliOption> buildTable() {
     using O = CliOptions;
     return {
@@ -64,6 +109,18 @@ std::vector<CliOption> buildTable() {
                      "print the options that make the same record from "
                      "the defaults (as --write-settings would write it)",
                      &O::printOptions),
+        {"--fit", 0, "stretch|cover|contain",
+         "with scaling (--resize): stretch the whole picture to the screen (the default); "
+         "cover: cut it centrally to the screen's shape on a television, then scale; contain: "
+         "add bars (see --fill-colour) to reach that shape, then scale. The shape is 1.38:1, "
+         "256x212 dots that are 8/7 as wide as high",
+         takeFit},
+        {"--fill-colour", 0, "RRGGBB", "colour of the bars --fit contain adds (default 000000)",
+         takeFillColour},
+        {"--crop", 0, "X,Y,W,H",
+         "convert only this part of each picture, in its pixels from the top-left corner "
+         "(before --fit)",
+         takeCrop},
         textOption("--script", 0, "FILE",
                    "run a script once for each PICTURE (the picture preset as the source "
                    "name), or once when no picture is given",
@@ -88,6 +145,9 @@ std::vector<CliOption> buildTable() {
 }
 
 const CliOption* findLong(std::string_view name) {
+    if (name == "--fill-color") {
+        name = "--fill-colour";
+    }
     for (const CliOption& option : cliOptions()) {
         if (option.longName == name) {
             return &option;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/PictureShaping.h"
 #include "formats/SettingsOptions.h"
 
 #include <cstdint>
@@ -18,21 +19,6 @@ struct SettingsChange {
     std::string value;
 };
 
-/// How a picture is brought to the shape of the screen before it is converted.
-enum class PictureFit {
-    Stretch, ///< the whole picture, stretched as the converter scales it (the default)
-    Cover,   ///< cut centrally to the screen's shape, then scaled
-    Contain, ///< bars of a colour added to reach the screen's shape, then scaled
-};
-
-/// A rectangle of the source picture in its pixels, from its top-left corner.
-struct CropRectangle {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-};
-
 /// What the command line asked for.
 struct CliOptions {
     std::vector<std::string> pictures;
@@ -42,9 +28,7 @@ struct CliOptions {
     std::optional<std::string> previewPath;
     std::optional<std::string> writeSettingsFile;
     std::optional<std::string> scriptFile;
-    PictureFit fit = PictureFit::Stretch;
-    std::uint32_t fillColour = 0; ///< `RgbPixel` of the bars of PictureFit::Contain
-    std::optional<CropRectangle> crop;
+    PictureShaping shaping;
     bool showSettings = false;
     bool printOptions = false;
     int jobs = 0; ///< 0: as many as the machine has cores (and memory)

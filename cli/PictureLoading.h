@@ -1,7 +1,8 @@
 #pragma once
 
+#include "cli/ConsoleFeedback.h"
+#include "cli/PictureShaping.h"
 #include "pipeline/SourcePictureStore.h"
-#include "engine/UserFeedback.h"
 
 #include <string>
 
@@ -11,9 +12,10 @@ namespace tarvelo {
 /// Qt, handed over as 24-bit DIB blocks; BMP files still go through the store's own loader.
 void acceptOtherPictureFormats(SourcePictureStore& sources);
 
-/// Puts a picture file into the source store with one reference. Returns the slot, or -1 after
-/// showing why.
+/// Puts a picture file into the source store with one reference, cropped and fitted as
+/// `shaping` says. Returns the slot, or -1 after showing why (a file that cannot be read, a
+/// crop outside the picture, "メモリ不足です。" when memory runs out).
 int loadPictureIntoStore(const std::string& path, SourcePictureStore& sources,
-                         UserFeedback& feedback);
+                         ConsoleFeedback& feedback, const PictureShaping& shaping);
 
 } // namespace tarvelo

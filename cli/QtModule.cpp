@@ -14,6 +14,7 @@ struct LoadedModule {
     std::string error;
     QtStopFunction stop = nullptr;
     QtReadPictureFunction readPicture = nullptr;
+    QtPictureSizeFunction pictureSize = nullptr;
     QtSavePngFunction savePng = nullptr;
 };
 
@@ -56,9 +57,10 @@ LoadedModule loadModule() {
     const auto start = symbol<QtStartFunction>(handle, "tarveloQtStart");
     module.stop = symbol<QtStopFunction>(handle, "tarveloQtStop");
     module.readPicture = symbol<QtReadPictureFunction>(handle, "tarveloQtReadPicture");
+    module.pictureSize = symbol<QtPictureSizeFunction>(handle, "tarveloQtPictureSize");
     module.savePng = symbol<QtSavePngFunction>(handle, "tarveloQtSavePng");
     if (start == nullptr || module.stop == nullptr || module.readPicture == nullptr ||
-        module.savePng == nullptr) {
+        module.pictureSize == nullptr || module.savePng == nullptr) {
         module.error = std::string(TARVELO_QT_MODULE_NAME) + " lacks its functions";
         return module;
     }
@@ -97,6 +99,16 @@ std::optional<std::vector<std::uint8_t>> readPictureWithQt(const std::string& pa
         return std::nullopt;
     }
     return dib;
+}
+
+std::optional<std::pair<int, int>> pictureSizeWithQt(const std::string& path) {
+    const LoadedModule& loaded = loadedModule();
+    int width = 0;
+    int height = 0;
+    if (!loaded.loaded || !loaded.pictureSize(path.c_str(), &width, &height)) {
+        return std::nullopt;
+    }
+    return std::pair{width, height};
 }
 
 bool savePngWithQt(const std::vector<RgbPixel>& pixels, int width, int height,

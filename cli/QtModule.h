@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // tarvelo-cli reaches Qt only through a module loaded on first need (reading a picture that is
@@ -19,6 +20,7 @@ extern "C" {
 using QtStartFunction = void (*)();
 using QtStopFunction = void (*)();
 using QtReadPictureFunction = bool (*)(const char* path, std::vector<std::uint8_t>* dib);
+using QtPictureSizeFunction = bool (*)(const char* path, int* width, int* height);
 using QtSavePngFunction = bool (*)(const std::vector<RgbPixel>* pixels, int width, int height,
                                    const char* path);
 }
@@ -34,6 +36,10 @@ void stopQtModule();
 /// Reads any picture Qt's image readers know as a packed 24-bit DIB block (see
 /// `readPictureAsDib`). Nothing when the file cannot be read or the module cannot be loaded.
 std::optional<std::vector<std::uint8_t>> readPictureWithQt(const std::string& path);
+
+/// Width and height from the picture file's header (see `pictureDimensions`). Nothing when Qt
+/// cannot tell or the module cannot be loaded.
+std::optional<std::pair<int, int>> pictureSizeWithQt(const std::string& path);
 
 /// Saves width x height pixels as a PNG file (see `savePng`). False on failure, also when the
 /// module cannot be loaded.

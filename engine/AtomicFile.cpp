@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
@@ -14,9 +15,16 @@ namespace {
 std::atomic<unsigned> temporaryCounter{0};
 
 std::string temporaryNameFor(const std::string& target) {
-    // Same folder as the target so that the final rename never crosses file systems.
-    return target + ".tmp" + std::to_string(::getpid()) + "-" +
-           std::to_string(temporaryCounter.fetch_add(1));
+    const std::string suffix =
+        ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter.fetch_add(1));
+    // Same folder as the target so that the final rename never crosses file systems. A file
+    // name near the 255-byte limit cannot grow by the suffix: a short name stands in.
+    const std::size_t slash = target.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (target.size() - nameStart + suffix.size() <= NAME_MAX) {
+        return target + suffix;
+    }
+    return target.substr(0, nameStart) + ".tarvelo" + suffix;
 }
 
 } // namespace
@@ -35,9 +43,11 @@ bool AtomicFile::create() {
     if (fileFaults().failCreate || m_targetPath.empty()) {
         return false;
     }
-    // A folder of that name cannot be replaced by a file; refuse before making a temporary.
+    // A folder of that name cannot be replaced by a file, nor can a name longer than the file
+    // system allows be made; refuse before making a temporary.
     std::error_code error;
-    if (std::filesystem::is_directory(m_targetPath, error)) {
+    if (std::filesystem::is_directory(m_targetPath, error) ||
+        std::filesystem::path(m_targetPath).filename().native().size() > NAME_MAX) {
         return false;
     }
     m_temporaryPath = temporaryNameFor(m_targetPath);

@@ -39,6 +39,14 @@ public:
                                                        const std::vector<FileFilter>& filters,
                                                        std::string_view suggestedPath) = 0;
 
+    /// Asked before a file is written under a name made automatically (no save prompt was
+    /// shown). False skips the file as a cancelled prompt does; a host that guards its files
+    /// (the command line) has then said why. The desktop program writes every such file.
+    virtual bool approveAutomaticName(std::string_view path) {
+        static_cast<void>(path);
+        return true;
+    }
+
     /// A Yes/No question with the warning icon and No as the default button. True unless the
     /// answer was No (closing the box counts as going ahead, as a Yes/No box cannot be closed
     /// any other way than by its two buttons).

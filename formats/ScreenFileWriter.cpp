@@ -103,8 +103,12 @@ bool dataCovers(std::span<const std::uint8_t> data, std::int32_t bytesPerLine, s
 std::optional<std::string> chooseScreenFileName(const ScreenJob& job, const Pass& pass) {
     // A picture without a path (the clipboard) gives nothing to build a name from.
     if (job.settings.autoFileName != 0 && !job.sourcePath.empty()) {
-        return makeAutoFileName(job.sourcePath, job.settings.screenMode, pass.variant,
-                                job.settings.paletteOutput == PaletteJoined);
+        std::string name = makeAutoFileName(job.sourcePath, job.settings.screenMode, pass.variant,
+                                            job.settings.paletteOutput == PaletteJoined);
+        if (!job.feedback.approveAutomaticName(name)) {
+            return std::nullopt;
+        }
+        return name;
     }
     const std::string suggestion =
         job.sourcePath.empty()

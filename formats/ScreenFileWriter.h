@@ -48,9 +48,10 @@ struct ScreenFilesResult {
 /// from `sourcePath` or through the save prompt (always the prompt when `sourcePath` is empty),
 /// with the palette joined or offered as a separate file for SCREEN5/7.
 ///
-/// A cancelled screen-file prompt stops the writer silently. A screen file that cannot be
-/// created shows "ファイルを作成できません。" and the file name on the next line; a failed write
-/// shows "書き込みに失敗しました。"; both stop the writer (caption "Error", owned by `owner`).
+/// A cancelled screen-file prompt, or an automatic name the feedback does not approve, stops the
+/// writer silently. A screen file that cannot be created shows "ファイルを作成できません。" and
+/// the file name on the next line; a failed write shows "書き込みに失敗しました。"; both stop
+/// the writer (caption "Error", owned by `owner`).
 /// A cancelled or failed palette file skips only that file. Every file appears complete or not
 /// at all; an earlier file of the same name survives any failure. Data shorter than the sizes
 /// claim writes nothing and is reported as a failed write.

@@ -106,14 +106,6 @@ private:
     mutable std::atomic<std::int64_t> m_nanoseconds{0};
 };
 
-/// The path output names are made from: the source path, or its file name in the output folder.
-std::string outputNamePath(const std::string& sourcePath, const ConversionServices& services) {
-    if (!services.outputFolder || sourcePath.empty()) {
-        return sourcePath;
-    }
-    return *services.outputFolder + "/" + std::string(fileNameOf(sourcePath));
-}
-
 /// Decodes the picture line by line as the resampler takes the lines. With stage times asked
 /// for, the decoding's share is counted apart from the resampling. False when the progress
 /// callback asked to stop.
@@ -344,7 +336,8 @@ void Conversion::deliver(std::vector<std::uint8_t> encoded, std::int32_t bytesPe
         files.outcome = ScreenFilesOutcome::Failed;
         const StageClock clock(m_services.stageTimes, &StageTimes::write);
         writeScreenFiles(MessageOwner::MainWindow,
-                         outputNamePath(m_services.sources.slot(m_sourceIndex).path, m_services),
+                         outputNamePath(m_services.sources.slot(m_sourceIndex).path,
+                                        m_services.outputFolder),
                          std::span(encoded).first(bytes), bytesPerLine, m_geometry.lines,
                          m_settings, m_services.feedback, files);
     }
@@ -364,6 +357,14 @@ void Conversion::deliver(std::vector<std::uint8_t> encoded, std::int32_t bytesPe
 }
 
 } // namespace
+
+std::string outputNamePath(const std::string& sourcePath,
+                           const std::optional<std::string>& outputFolder) {
+    if (!outputFolder || sourcePath.empty()) {
+        return sourcePath;
+    }
+    return *outputFolder + "/" + std::string(fileNameOf(sourcePath));
+}
 
 ConversionResult convertPicture(ConversionSettings& settings, int sourceIndex,
                                 ConversionServices& services) {

@@ -72,6 +72,10 @@ struct ConversionResult {
 
     bool storedPreview() const { return previewSlot >= 0; }
 };
+/// The path output file names are made from: the source path, or its file name in
+/// `outputFolder` when one is given.
+std::string outputNamePath(const std::string& sourcePath,
+                           const std::optional<std::string>& outputFolder);
 
 /// Converts the picture of source slot `sourceIndex` with `settings` (which receives the
 /// automatic palette colours and, in `zeroMode` 2, the zero colour), writing screen files

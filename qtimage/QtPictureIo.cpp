@@ -1,6 +1,7 @@
 #include "qtimage/QtPictureIo.h"
 
 #include "engine/AtomicFile.h"
+#include "engine/DibEncoder.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -8,60 +9,58 @@
 #include <QImageReader>
 #include <QString>
 
-#include <cstdio>
+#include <algorithm>
+#include <mutex>
 
 namespace tarvelo {
 
 namespace {
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<std::uint8_t>((value >> (8 * i)) & 0xFFu));
-    }
-}
-
-void put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFFu));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
+// Qt refuses pictures over 128 MB of decoded dots unless told otherwise; a phone camera's
+// 8160 x 6120 photo needs 200 MB. The DIB decoder takes up to 2^28 dots, which Qt holds in
+// 4 bytes each: 1 GiB.
+constexpr int AllocationLimitMegabytes = 1024;
 
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> readPictureAsDib(const std::string& path) {
+    static std::once_flag limitSet;
+    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(AllocationLimitMegabytes); });
     QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull()) {
         return std::nullopt;
     }
-    // Transparent areas are composed over black, as a 24-bit picture has no alpha.
-    image = image.convertToFormat(QImage::Format_RGB888);
-    const int width = image.width();
-    const int height = image.height();
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    std::vector<std::uint8_t> dib;
-    dib.reserve(40 + stride * static_cast<std::size_t>(height));
-    put32(dib, 40);
-    put32(dib, static_cast<std::uint32_t>(width));
-    put32(dib, static_cast<std::uint32_t>(height));
-    put16(dib, 1);
-    put16(dib, 24);
-    put32(dib, 0);
-    put32(dib, static_cast<std::uint32_t>(stride * static_cast<std::size_t>(height)));
-    put32(dib, 2835);
-    put32(dib, 2835);
-    put32(dib, 0);
-    put32(dib, 0);
-    for (int row = height - 1; row >= 0; --row) {
-        const uchar* line = image.constScanLine(row);
-        for (int x = 0; x < width; ++x) {
-            dib.push_back(line[3 * x + 2]); // blue
-            dib.push_back(line[3 * x + 1]); // green
-            dib.push_back(line[3 * x]);     // red
+    // In place where Qt can (same depth), so a large photo is not held twice. Alpha is
+    // dropped: a 24-bit picture keeps the colour stored under each dot.
+    image.convertTo(QImage::Format_RGB32);
+    const std::int32_t width = image.width();
+    const std::int32_t height = image.height();
+    const std::size_t stride = dib24Stride(width);
+    std::vector<std::uint8_t> dib(DibInfoHeaderSize + stride * static_cast<std::size_t>(height));
+    const auto header = dib24Header(width, height);
+    std::copy(header.begin(), header.end(), dib.begin());
+    for (std::int32_t y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::uint8_t* row =
+            dib.data() + DibInfoHeaderSize + static_cast<std::size_t>(height - 1 - y) * stride;
+        for (std::int32_t x = 0; x < width; ++x) {
+            *row++ = static_cast<std::uint8_t>(qBlue(line[x]));
+            *row++ = static_cast<std::uint8_t>(qGreen(line[x]));
+            *row++ = static_cast<std::uint8_t>(qRed(line[x]));
         }
-        dib.resize(dib.size() + stride - static_cast<std::size_t>(width) * 3, 0);
     }
     return dib;
+}
+
+std::optional<std::pair<int, int>> pictureDimensions(const std::string& path) {
+    QImageReader reader(QString::fromStdString(path));
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        return std::nullopt;
+    }
+    return std::pair{size.width(), size.height()};
 }
 
 bool savePng(const std::vector<RgbPixel>& pixels, int width, int height, const std::string& path) {

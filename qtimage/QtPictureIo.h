@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvelo {
@@ -13,8 +14,13 @@ namespace tarvelo {
 // saving rendered previews as PNG.
 
 /// Reads any picture Qt's image readers know (PNG, JPEG, GIF, ...) as a packed 24-bit
-/// bottom-up DIB block. Nothing when the file cannot be read as a picture.
+/// bottom-up DIB block. Pictures up to 2^28 dots are read, as many as the DIB decoder takes
+/// (Qt's own limit is raised for that). Nothing when the file cannot be read as a picture.
 std::optional<std::vector<std::uint8_t>> readPictureAsDib(const std::string& path);
+
+/// Width and height as the picture file's header gives them, without decoding it; nothing when
+/// Qt cannot tell.
+std::optional<std::pair<int, int>> pictureDimensions(const std::string& path);
 
 /// Saves width x height pixels (top line first) as a PNG file, through a temporary file that
 /// replaces the target only when complete. False on failure.

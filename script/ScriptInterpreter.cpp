@@ -13,6 +13,7 @@ ScriptRunResult runScript(std::string_view text, std::string_view initialSourceN
                   std::string(initialSourceName), services, host};
     ScriptReader& reader = run.reader;
     bool endedWithError = false;
+    std::size_t commandPosition = 0;
     while (!reader.atEnd()) {
         // An empty word ends the run without a message: the normal end of every script, and
         // also what a stray "," or "=" where a command should stand does.
@@ -20,6 +21,7 @@ ScriptRunResult runScript(std::string_view text, std::string_view initialSourceN
         if (word.empty()) {
             break;
         }
+        commandPosition = reader.position() - word.size();
         const ScriptCommand command = findScriptCommand(word);
         if (command == nullptr) {
             reader.fail("文法が不正です。");
@@ -31,7 +33,7 @@ ScriptRunResult runScript(std::string_view text, std::string_view initialSourceN
             break;
         }
     }
-    return {reader.position(), endedWithError, run.settings, run.stopped};
+    return {reader.position(), endedWithError, run.settings, run.stopped, commandPosition};
 }
 
 bool loadSettingCommand(ScriptRun& run) {

@@ -32,6 +32,9 @@ struct ScriptRunResult {
     /// A conversion was stopped through the progress callback, which ended the run there
     /// (`endedWithError` stays false: nothing was shown).
     bool stopped = false;
+    /// Byte position where the last command word read began: the failing command's place when
+    /// the run ended with an error.
+    std::size_t commandPosition = 0;
 };
 
 /// Runs a script (CP932 bytes; a NUL ends it) from a copy of `currentSettings`, with

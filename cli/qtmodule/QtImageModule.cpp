@@ -6,7 +6,9 @@
 #include "qtimage/QtPictureIo.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -14,11 +16,20 @@ namespace {
 // Qt's picture readers find their format plugins through the application object.
 std::unique_ptr<QCoreApplication> application;
 
+/// Qt's own warnings (a picture plugin's complaint about a damaged file, libpng's about a
+/// colour profile) say nothing the program's messages do not; they are kept off the terminal.
+void silenceQt(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type == QtFatalMsg) {
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" {
 
 void tarveloQtStart() {
+    qInstallMessageHandler(silenceQt);
     if (!application && QCoreApplication::instance() == nullptr) {
         static int argc = 1;
         static char name[] = "tarvelo-cli";
@@ -37,6 +48,16 @@ bool tarveloQtReadPicture(const char* path, std::vector<std::uint8_t>* dib) {
         return false;
     }
     *dib = std::move(*read);
+    return true;
+}
+
+bool tarveloQtPictureSize(const char* path, int* width, int* height) {
+    const std::optional<std::pair<int, int>> size = tarvelo::pictureDimensions(path);
+    if (!size) {
+        return false;
+    }
+    *width = size->first;
+    *height = size->second;
     return true;
 }
 

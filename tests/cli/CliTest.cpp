@@ -1,8 +1,8 @@
 #include "cli/CliOptions.h"
 #include "cli/CliScriptRunner.h"
-#include "qtimage/QtPictureIo.h"
-#include "engine/ConversionSettings.h"
 #include "cli/CliTestSupport.h"
+#include "engine/ConversionSettings.h"
+#include "qtimage/QtPictureIo.h"
 #include "support/BmpBuilder.h"
 #include "support/Corpus.h"
 
@@ -84,9 +84,12 @@ TEST_F(CliTest, FailingPictureExitsOneAndWritesNothing) {
     testing::writeFile(folder.file("bad.bmp"), {'B', 'M', 1, 2, 3});
     const CliRun run = runCli(folder.path(), "bad.bmp");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("Error: 指定されたファイルが読み込めないか"), std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find("[bad.bmp]"), std::string::npos) << run.output;
+    EXPECT_NE(
+        run.err.find("tarvelo-cli: bad.bmp: 指定されたファイルが読み込めないか、これ以上画像を記"
+                     "憶できません。 (the file cannot be read as a picture)\n"),
+        std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("tarvelo-cli: 0 converted, 1 failed, "), std::string::npos) << run.err;
     EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"bad.bmp"});
 }
 
@@ -96,7 +99,8 @@ TEST_F(CliTest, UndecodablePictureShowsThePipelineMessage) {
     testing::writeFile(folder.file("two.bmp"), file);
     const CliRun run = runCli(folder.path(), "two.bmp");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("Error: 読み込めません。非対応の形式です。 [two.bmp]"),
+    EXPECT_NE(run.output.find("tarvelo-cli: two.bmp: 読み込めません。非対応の形式です。 (cannot "
+                              "read the picture: its format is not supported)"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"two.bmp"});
@@ -243,7 +247,8 @@ TEST(CliOptions, UsageErrorsNameTheOption) {
 
 TEST(CliScript, PlaceOfPositionCountsCharacters) {
     // "A\n" then two double-byte characters and "B".
-    const std::string text = "A\n\x83\x74\x83\x40" "B";
+    const std::string text = "A\n\x83\x74\x83\x40"
+                             "B";
     EXPECT_EQ(placeOfPosition(text, 0).line, 1);
     const TextPlace place = placeOfPosition(text, 6);
     EXPECT_EQ(place.line, 2);
@@ -271,7 +276,9 @@ TEST_F(CliBmpSuite, BadAndQuestionableFilesConvertOrAreRefused) {
             const CliRun run = runCli(out.path(), "-o out '" + entry.path().string() + "'");
             ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.output;
             if (run.status == 1) {
-                EXPECT_NE(run.output.find("Error: "), std::string::npos) << run.output;
+                EXPECT_NE(run.output.find("tarvelo-cli: " + entry.path().string() + ": "),
+                          std::string::npos)
+                    << run.output;
             } else {
                 EXPECT_FALSE(std::filesystem::is_empty(out.file("out"))) << run.output;
             }
@@ -303,8 +310,10 @@ TEST_F(CliScriptTest, RunsOncePerPictureAndWritesTheScriptsRecord) {
     EXPECT_EQ(testing::readFile(folder.file("a.SC8")).size(), 7u + 54272u);
     EXPECT_EQ(testing::readFile(folder.file("b.SC8")).size(), 7u + 54272u);
     // Each run's message box, with its caption.
-    EXPECT_NE(run.output.find("ﾒｯｾｰｼﾞ: done [a.bmp]"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("ﾒｯｾｰｼﾞ: done [b.bmp]"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("tarvelo-cli: a.bmp: ﾒｯｾｰｼﾞ: done\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("tarvelo-cli: b.bmp: ﾒｯｾｰｼﾞ: done\n"), std::string::npos)
+        << run.output;
     ConversionSettings written;
     ASSERT_TRUE(loadSettingsFile(written, folder.file("end.tvl")));
     EXPECT_EQ(written.screenMode, 2u);
@@ -312,12 +321,16 @@ TEST_F(CliScriptTest, RunsOncePerPictureAndWritesTheScriptsRecord) {
 }
 
 TEST_F(CliScriptTest, FailingRunPrintsWhereItStoppedAndExitsOne) {
-    // Reading stops right after the word that is not a command: line 2, column 8.
+    // The command begins at line 2, column 3; reading stops right after it, at column 8.
     writeScript("s.txt", "SCREEN 8\n  BOGUS 1\n");
     const CliRun run = runCli(folder.path(), "--script s.txt");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("Error: 文法が不正です。"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("s.txt:2:8:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.err.rfind("tarvelo-cli: s.txt:2:3: BOGUS: 文法が不正です。 (not a command); "
+                            "reading stopped at 2:8\n"
+                            "tarvelo-cli: 1 script run: 0 done, 1 failed, ",
+                            0),
+              0u)
+        << run.err;
 }
 
 TEST_F(CliScriptTest, SettingDialogCountsAsCancelled) {
@@ -332,7 +345,8 @@ TEST_F(CliScriptTest, UnreadableScriptFails) {
     writeScript("s.txt", "SCREEN 5\f\n");
     const CliRun run = runCli(folder.path(), "--script s.txt");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("異常なファイルです。読み込めません。"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("異常なファイルです。読み込めません。"), std::string::npos)
+        << run.output;
 }
 
 } // namespace

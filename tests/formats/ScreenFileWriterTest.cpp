@@ -488,5 +488,34 @@ TEST(WriteScreenFiles, PromptsSuggestTheAutomaticNames) {
     }
 }
 
+// A host that guards its files sees every automatic name before the file is made; refusing
+// one skips it and stops the writer, as a cancelled prompt does.
+TEST(WriteScreenFiles, AutomaticNamesAreApprovedFirst) {
+    class Refusing : public RecordingFeedback {
+    public:
+        std::vector<std::string> asked;
+        std::size_t approvals = 0;
+        bool approveAutomaticName(std::string_view path) override {
+            asked.emplace_back(path);
+            return asked.size() <= approvals;
+        }
+    };
+    for (const std::size_t approvals : {0u, 1u, 2u}) {
+        SCOPED_TRACE(approvals);
+        TemporaryFolder folder;
+        Refusing feedback;
+        feedback.approvals = approvals;
+        const ConversionSettings settings = settingsFor(0, 1, true);
+        const std::vector<std::uint8_t> data = numberedLines(128, 424);
+        writeScreenFiles(MessageOwner::MainWindow, folder.file("PIC.BMP"), data, 128, 424, settings,
+                         feedback);
+        const std::vector<std::string> all = {folder.file("PIC.S51"), folder.file("PIC.S50")};
+        EXPECT_EQ(feedback.asked, std::vector<std::string>(all.begin(),
+                                                           all.begin() + std::min<std::size_t>(approvals + 1, 2)));
+        EXPECT_EQ(folder.fileNames().size(), approvals);
+        EXPECT_TRUE(feedback.messages.empty());
+    }
+}
+
 } // namespace
 } // namespace tarvelo

@@ -142,20 +142,22 @@ TEST_F(InterpreterTest, StopPositionAfterAFailure) {
     struct Case {
         std::string text;
         std::size_t stop;
+        std::size_t command; // where the failing command's word begins
     };
     const Case cases[] = {
-        {"SCREEN 5\nBOGUS 1", 14},          // right after the unknown word
-        {"SCREEN 5\nSCREEN =5", 15},        // the failed expression leaves the position
-        {"SCREEN 12\nPALETTE 3 , 1/0", 21}, // after the separator, where the failed
-                                            // expression started
-        {"SCREEN 5 ;comment", 17},
-        {std::string(40, 'A'), 31}, // a word is cut after 31 bytes
+        {"SCREEN 5\nBOGUS 1", 14, 9},           // right after the unknown word
+        {"SCREEN 5\nSCREEN =5", 15, 9},         // the failed expression leaves the position
+        {"SCREEN 12\n  PALETTE 3 , 1/0", 23, 12}, // after the separator, where the failed
+                                                 // expression started
+        {"SCREEN 5 ;comment", 17, 9},
+        {std::string(40, 'A'), 31, 0}, // a word is cut after 31 bytes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const ScriptRunResult result = run(c.text);
         EXPECT_TRUE(result.endedWithError);
         EXPECT_EQ(result.stopPosition, c.stop);
+        EXPECT_EQ(result.commandPosition, c.command);
     }
     // Commands after the failure are not read.
     EXPECT_EQ(run("SCREEN 7\nSCREEN 9\nSCREEN 12").settings.screenMode, 1u);

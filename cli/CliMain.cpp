@@ -150,8 +150,7 @@ int runPictures(const CliOptions& options, const ConversionSettings& settings, O
     batch.shaping = options.shaping;
     // Three quarters of what is free now, so the machine keeps room for everything else.
     batch.memoryBudget = availableMemory() / 4 * 3;
-    if ((settings.outputTarget & OutputToFiles) == 0 && !options.previewPath &&
-        !options.quality) {
+    if ((settings.outputTarget & OutputToFiles) == 0 && !options.previewPath && !options.quality) {
         // The record keeps results as previews only; without -p (or the quality report, which
         // is then what is wanted) nothing would be left behind.
         printer.printLine("tarvelo-cli: the settings write no screen files (output target: " +

@@ -111,9 +111,10 @@ std::vector<CliOption> buildTable() {
                      &O::printOptions),
         {"--fit", 0, "stretch|cover|contain",
          "with scaling (--resize): stretch the whole picture to the screen (the default); "
-         "cover: cut it centrally to the screen's shape on a television, then scale; contain: "
-         "add bars (see --fill-colour) to reach that shape, then scale. The shape is 1.38:1, "
-         "256x212 dots that are 8/7 as wide as high",
+         "cover: cut it centrally to the screen's shape on a 4:3 television, then scale; "
+         "contain: add bars (see --fill-colour) to reach that shape, then scale. That shape is "
+         "1.38:1: a dot is 8/7 as wide as high, as the video chip's 5.37 MHz dots are 16/7 of "
+         "the 12.27 MHz square dots of a 525-line set and each line takes two of its lines",
          takeFit},
         {"--fill-colour", 0, "RRGGBB", "colour of the bars --fit contain adds (default 000000)",
          takeFillColour},
@@ -323,10 +324,13 @@ std::string cliHelpText() {
     text += R"(
 Output names are always automatic here: screen files take the picture's name with the
 mode's extension (.SC5, .SR5, .S51/.S50, ...) whatever the automatic-name setting says,
-and palette files take the picture's name with .PL5/.PL7 or .CSV.
+and palette files take the picture's name with .PL5/.PL7 or .CSV. No output is written
+over a file the run reads, over another output of the run, or over a file of another
+kind: that picture fails instead.
 Pictures may be BMP files or any picture Qt reads (PNG, JPEG, GIF, ...).
 Exit status: 0 when every picture was converted and written, 1 when any failed,
-2 for a usage error.
+2 for a usage error, 130 or 143 when stopped by SIGINT or SIGTERM.
+The user manual (docs/manual.md) tells how to load the files on an MSX.
 )";
     return text;
 }

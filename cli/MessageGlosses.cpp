@@ -17,7 +17,7 @@ struct Gloss {
 };
 
 // Every text the conversion, the file readers and writers and the script show, once.
-constexpr std::array<Gloss, 31> Glosses = {{
+constexpr std::array<Gloss, 32> Glosses = {{
     // Conversion
     {"これ以上プレビューを記憶できません。", Match::Whole, "no room for another preview"},
     {"読み込めません。非対応の形式です。", Match::Whole,
@@ -67,6 +67,7 @@ constexpr std::array<Gloss, 31> Glosses = {{
      "the dither combination is not ROTATE, NONE, X or Y"},
     {"自然画生成アルゴリズムの指定が異常です。", Match::Whole,
      "the algorithm is not NONE, RECALC, POWERFUL, NTSC or NTSC2"},
+    {"エンコーダの指定が異常です。", Match::Whole, "the encoder is not SPECIFIED or PERCEPTUAL"},
     {"設定画面はコマンドラインでは開けません。取り消されたものとして続けます。", Match::Whole,
      "the settings dialog cannot open here; going on as if it was cancelled"},
 }};

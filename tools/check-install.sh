@@ -29,6 +29,17 @@ if [ -x "$prefix/bin/tarvelo-cli" ]; then
     [ -s "$prefix/one.png" ] || fail "no PNG preview from the installed tarvelo-cli"
 fi
 
+if [ -x "$prefix/bin/tarvelo-cli" ]; then
+    page="$prefix/share/man/man1/tarvelo-cli.1"
+    if [ ! -f "$page" ]; then
+        fail "no manual page of tarvelo-cli"
+    elif ! grep -q -- '--print-options' "$page"; then
+        fail "the manual page lacks the options"
+    elif command -v man >/dev/null && ! man -l "$page" >/dev/null 2>&1; then
+        fail "man cannot show the manual page"
+    fi
+fi
+
 entry="$prefix/share/applications/tarvelo.desktop"
 if [ ! -f "$entry" ]; then
     fail "no desktop entry"

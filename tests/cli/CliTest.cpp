@@ -305,7 +305,10 @@ TEST_F(CliScriptTest, RunsOncePerPictureAndWritesTheScriptsRecord) {
     writePicture("a.bmp", 8, 8, makeRgbPixel(255, 0, 0));
     writePicture("b.bmp", 8, 8, makeRgbPixel(0, 0, 255));
     writeScript("s.txt", "SCREEN 8\nSETFLAG RESIZE=ON\nCONVERT\nMSG \"done\"\n");
-    const CliRun run = runCli(folder.path(), "--script s.txt --write-settings end.tvl a.bmp b.bmp");
+    const CliRun run = runCli(
+        folder.path(), "--script s.txt --show-settings --write-settings end.tvl a.bmp b.bmp");
+    // The read-out shows the script's own record at the end of its last run.
+    EXPECT_NE(run.out.find("画面ﾓｰﾄﾞ = SCREEN8\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(testing::readFile(folder.file("a.SC8")).size(), 7u + 54272u);
     EXPECT_EQ(testing::readFile(folder.file("b.SC8")).size(), 7u + 54272u);

@@ -26,6 +26,8 @@ public:
     void clearProgress();
 
 private:
+    void printTo(std::FILE* stream, const std::string& line);
+
     std::mutex m_mutex;
     bool m_showProgress;
     bool m_progressShown = false;

@@ -1,6 +1,7 @@
 #include "engine/DibDecoder.h"
 
 #include "engine/ByteOrder.h"
+#include "engine/VectorUnits.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,10 @@
 #include <cstring>
 #include <new>
 #include <vector>
+
+#if TARVELO_X86_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace tarvelo {
 
@@ -274,6 +279,23 @@ void decodeBgrRow(std::span<const std::uint8_t> row, const DibLayout&, std::span
     }
 }
 
+#if TARVELO_X86_VECTORS
+/// 24-bit rows four dots at a time: one byte shuffle turns 12 bytes of blue, green, red into four
+/// dots. Each step reads 16 bytes, so the last dots (at least two) are left to the plain loop.
+__attribute__((target("ssse3"))) void decodeBgr24Ssse3(std::span<const std::uint8_t> row,
+                                                       const DibLayout& layout,
+                                                       std::span<RgbPixel> line) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    std::size_t x = 0;
+    for (; 3 * x + 16 <= 3 * line.size(); x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.data() + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line.data() + x),
+                         _mm_shuffle_epi8(bytes, order));
+    }
+    decodeBgrRow<3>(row.subspan(3 * x), layout, line.subspan(x));
+}
+#endif
+
 using RowDecoder = void (*)(std::span<const std::uint8_t>, const DibLayout&, std::span<RgbPixel>);
 
 /// 32-bit dots with the masks a plain 32-bit picture has: blue, green, red bytes.
@@ -292,6 +314,11 @@ RowDecoder rowDecoderFor(const DibHeader& header, const DibLayout& layout) {
     case DotLayout::BitFields32:
         return plainBgr32(layout.fields) ? decodeBgrRow<4> : decodeBitFieldsRow<4>;
     case DotLayout::Rgb24:
+#if TARVELO_X86_VECTORS
+        if (vectorUnits().ssse3) {
+            return decodeBgr24Ssse3;
+        }
+#endif
         return decodeBgrRow<3>;
     }
     return nullptr;

@@ -3,7 +3,6 @@
 #include "engine/ResamplerDetail.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 namespace tarvelo {
@@ -11,18 +10,6 @@ namespace tarvelo {
 using resampling::canResample;
 using resampling::keepGoingAt;
 using resampling::lineStart;
-
-namespace {
-std::atomic<bool> vectorUnits{true};
-} // namespace
-
-bool resampling::vectorUnitsAllowed() {
-    return vectorUnits.load(std::memory_order_relaxed);
-}
-
-void resampling::allowVectorUnits(bool allowed) {
-    vectorUnits.store(allowed, std::memory_order_relaxed);
-}
 
 std::uint32_t precisionMask(std::uint32_t colorPrecision) {
     // 0xFF shifted left by the precision and kept to 8 bits, in each channel. A loaded record is

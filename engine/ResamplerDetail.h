@@ -64,11 +64,6 @@ bool scaleLines(const SourceLines& source, std::int32_t sw, std::int32_t sh,
                 std::span<RgbPixel> destination, std::int32_t dw, std::int32_t dh,
                 const ProgressCallback& progress, std::uint32_t colorPrecision, int threads);
 
-/// Whether the resamplers may use the processor's vector units where it has them (they give the
-/// same dots either way). Tests turn them off to check the plain loops against them.
-bool vectorUnitsAllowed();
-void allowVectorUnits(bool allowed);
-
 /// Copies `count` dots ANDed with `mask`.
 inline void copyMasked(const RgbPixel* from, RgbPixel* to, std::size_t count, std::uint32_t mask) {
     for (std::size_t k = 0; k < count; ++k) {

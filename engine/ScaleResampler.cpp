@@ -1,6 +1,7 @@
 #include "engine/Resampler.h"
 
 #include "engine/ResamplerDetail.h"
+#include "engine/VectorUnits.h"
 
 #include <algorithm>
 #include <array>
@@ -12,11 +13,8 @@
 #include <thread>
 #include <vector>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TARVELO_X86_VECTORS 1
+#if TARVELO_X86_VECTORS
 #include <immintrin.h>
-#else
-#define TARVELO_X86_VECTORS 0
 #endif
 
 // The scaling resampler's numbers are fixed to the last bit, because a conversion must give the
@@ -217,13 +215,13 @@ struct SumLoops {
     void (*addWeighted)(double, const ChannelSums*, ChannelSums*, std::size_t) = addWeightedPlain;
 };
 
-SumLoops sumLoopsFor(bool vectorUnits) {
+SumLoops sumLoopsFor(VectorUnits units) {
 #if TARVELO_X86_VECTORS
-    if (vectorUnits && __builtin_cpu_supports("avx2")) {
+    if (units.avx2) {
         return {columnSumsAvx2, addWeightedAvx2};
     }
 #endif
-    static_cast<void>(vectorUnits);
+    static_cast<void>(units);
     return {};
 }
 
@@ -396,7 +394,7 @@ bool resampling::scaleLines(const SourceLines& source, std::int32_t sw, std::int
         return true;
     }
     const ScaleWindows windows = makeScaleWindows(sw, sh, dw, dh);
-    const SumLoops loops = sumLoopsFor(resampling::vectorUnitsAllowed());
+    const SumLoops loops = sumLoopsFor(vectorUnits());
     LineScaler scaler(source, sw, windows, loops, destination, dw, mask);
     if (threads >= 2 && dh >= 2 && std::int64_t{sw} * sh >= SharedWorkMinimum) {
         if (const std::optional<bool> done = scaleShared(scaler, source, sw, windows, loops,

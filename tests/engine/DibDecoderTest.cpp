@@ -1,6 +1,7 @@
 #include "engine/DibDecoder.h"
 
 #include "support/BmpBuilder.h"
+#include "support/VectorUnitsAllowed.h"
 
 #include <gtest/gtest.h>
 
@@ -189,8 +190,7 @@ RgbPixel plainDot(const Bytes& row, int x, int bits, const std::vector<RgbPixel>
     return makeRgbPixel(channels[0], channels[1], channels[2]);
 }
 
-// Every dot layout, on rows of random bytes and widths, against the plain reading of each dot.
-TEST(DibDecoder, RowsOfEveryLayoutMatchThePlainReading) {
+void expectRowsMatchThePlainReading() {
     struct Case {
         std::uint16_t bits;
         std::optional<std::array<std::uint32_t, 3>> masks; // compression 3 when given
@@ -253,6 +253,16 @@ TEST(DibDecoder, RowsOfEveryLayoutMatchThePlainReading) {
                 }
             }
         }
+    }
+}
+
+// Every dot layout, on rows of random bytes and widths, against the plain reading of each dot;
+// with and without the vector units.
+TEST(DibDecoder, RowsOfEveryLayoutMatchThePlainReading) {
+    for (const bool vectors : {true, false}) {
+        SCOPED_TRACE(vectors ? "vector units" : "plain loops");
+        const testing::VectorUnitsAllowed use(vectors);
+        expectRowsMatchThePlainReading();
     }
 }
 

@@ -1,8 +1,7 @@
 #include "engine/Resampler.h"
 
-#include "engine/ResamplerDetail.h"
-
 #include "support/SamePicture.h"
+#include "support/VectorUnitsAllowed.h"
 
 #include <gtest/gtest.h>
 
@@ -215,21 +214,12 @@ void expectScaleMatchesTheReference() {
     }
 }
 
-/// Lets the scaling use the processor's vector units or not while it lives, then allows them again.
-class VectorUnits {
-public:
-    explicit VectorUnits(bool allowed) { resampling::allowVectorUnits(allowed); }
-    ~VectorUnits() { resampling::allowVectorUnits(true); }
-    VectorUnits(const VectorUnits&) = delete;
-    VectorUnits& operator=(const VectorUnits&) = delete;
-};
-
 // Both the plain loops and the vector ones (where the processor has them) against the plain
 // per-dot computation.
 TEST(ResampleScale, MatchesThePlainComputationOnRandomPictures) {
     for (const bool vectors : {true, false}) {
         SCOPED_TRACE(vectors ? "vector units" : "plain loops");
-        const VectorUnits use(vectors);
+        const testing::VectorUnitsAllowed use(vectors);
         expectScaleMatchesTheReference();
     }
 }

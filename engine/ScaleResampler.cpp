@@ -51,6 +51,7 @@ struct Window {
     std::size_t tapCount = 0;
     float weightSum = 0.0f;
     bool repeatsPrevious = false; ///< same taps as the window before
+    bool consecutive = false;     ///< its taps read neighbouring dots, left to right
 };
 
 /// Window edge trunc((position) x size / count), cut toward zero. Both edges stay within
@@ -97,16 +98,27 @@ std::vector<Window> makeWindows(double size, double count, std::int32_t destinat
         const std::int64_t width = last - first + 1;
         Window& window = windows[static_cast<std::size_t>(d)];
         window.firstTap = taps.size();
-        window.tapCount = static_cast<std::size_t>(width);
         for (std::int64_t k = 0; k < width; ++k) {
             double weight = tentWeight(k, width);
             if (singleWeights) {
                 weight = static_cast<float>(weight);
             }
+            window.weightSum = static_cast<float>(static_cast<double>(window.weightSum) + weight);
+            // The first position of a wider window weighs exactly 0: its products are +0, and
+            // adding +0 to a sum that starts at +0 and only grows changes nothing, so it is
+            // left out.
+            if (weight == 0.0) {
+                continue;
+            }
             // Positions outside the picture repeat its edge dot or line.
             const std::int64_t index = std::clamp<std::int64_t>(first + k, 0, sourceCount - 1);
             taps.push_back({static_cast<std::int32_t>(index), weight});
-            window.weightSum = static_cast<float>(static_cast<double>(window.weightSum) + weight);
+        }
+        window.tapCount = taps.size() - window.firstTap;
+        window.consecutive = true;
+        for (std::size_t t = 1; t < window.tapCount; ++t) {
+            const std::int64_t step = taps[window.firstTap + t].index - taps[window.firstTap].index;
+            window.consecutive = window.consecutive && step == static_cast<std::int64_t>(t);
         }
         window.repeatsPrevious =
             d > 0 && sameTaps(windows[static_cast<std::size_t>(d) - 1], window, taps);
@@ -181,19 +193,33 @@ void addWeightedPlain(double weight, const ChannelSums* from, ChannelSums* to, s
 // The same two loops with the channels in the lanes of one register. Each lane does exactly what
 // the plain loop does for its channel (the same products, added in the same order; AVX2 has no
 // fused multiply-add), so the sums are the same to the last bit.
+/// Red, green, blue and the zero top byte of a dot, each times the weight.
+__attribute__((target("avx2"))) inline __m256d weightedDot(RgbPixel dot, double weight) {
+    const __m128i channels = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(dot)));
+    return _mm256_mul_pd(_mm256_cvtepi32_pd(channels), _mm256_set1_pd(weight));
+}
+
 __attribute__((target("avx2"))) void
 columnSumsAvx2(const RgbPixel* line, const ScaleWindows& windows, ChannelSums* sums) {
     for (const std::size_t j : windows.distinctColumns) {
         const Window& column = windows.columns[j];
         const Tap* taps = &windows.columnTaps[column.firstTap];
         __m256d sum = _mm256_setzero_pd();
-        for (std::size_t t = 0; t < column.tapCount; ++t) {
-            // Red, green, blue and the zero top byte, widened to four 32-bit lanes.
-            const __m128i dot =
-                _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(line[taps[t].index])));
-            const __m256d product =
-                _mm256_mul_pd(_mm256_cvtepi32_pd(dot), _mm256_set1_pd(taps[t].weight));
-            sum = _mm256_add_pd(sum, product);
+        if (column.consecutive) {
+            // Most windows: the dots follow each other, so no index is looked up.
+            const RgbPixel* dots = line + taps[0].index;
+            std::size_t t = 0;
+            for (; t + 2 <= column.tapCount; t += 2) {
+                sum = _mm256_add_pd(sum, weightedDot(dots[t], taps[t].weight));
+                sum = _mm256_add_pd(sum, weightedDot(dots[t + 1], taps[t + 1].weight));
+            }
+            if (t < column.tapCount) {
+                sum = _mm256_add_pd(sum, weightedDot(dots[t], taps[t].weight));
+            }
+        } else {
+            for (std::size_t t = 0; t < column.tapCount; ++t) {
+                sum = _mm256_add_pd(sum, weightedDot(line[taps[t].index], taps[t].weight));
+            }
         }
         _mm256_storeu_pd(sums[j].data(), sum);
     }

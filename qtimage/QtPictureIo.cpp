@@ -32,6 +32,13 @@ std::optional<std::vector<std::uint8_t>> readPictureAsDib(const std::string& pat
     if (image.isNull()) {
         return std::nullopt;
     }
+    return dibFromImage(std::move(image));
+}
+
+std::vector<std::uint8_t> dibFromImage(QImage image) {
+    if (image.isNull()) {
+        return {};
+    }
     // In place where Qt can (same depth), so a large photo is not held twice. Alpha is
     // dropped: a 24-bit picture keeps the colour stored under each dot.
     image.convertTo(QImage::Format_RGB32);
@@ -54,6 +61,14 @@ std::optional<std::vector<std::uint8_t>> readPictureAsDib(const std::string& pat
     return dib;
 }
 
+std::vector<std::string> readablePictureSuffixes() {
+    std::vector<std::string> suffixes;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        suffixes.push_back(format.toLower().toStdString());
+    }
+    return suffixes;
+}
+
 std::optional<std::pair<int, int>> pictureDimensions(const std::string& path) {
     QImageReader reader(QString::fromStdString(path));
     const QSize size = reader.size();
@@ -68,8 +83,9 @@ bool savePng(const std::vector<RgbPixel>& pixels, int width, int height, const s
     for (int y = 0; y < height; ++y) {
         uchar* line = image.scanLine(y);
         for (int x = 0; x < width; ++x) {
-            const RgbPixel pixel = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                          static_cast<std::size_t>(x)];
+            const RgbPixel pixel =
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x)];
             line[3 * x] = static_cast<uchar>(redOf(pixel));
             line[3 * x + 1] = static_cast<uchar>(greenOf(pixel));
             line[3 * x + 2] = static_cast<uchar>(blueOf(pixel));

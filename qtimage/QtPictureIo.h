@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+class QImage;
+
 namespace tarvelo {
 
 // The one place where engine pictures meet QImage: reading pictures that are not BMP files, and
@@ -17,6 +19,14 @@ namespace tarvelo {
 /// bottom-up DIB block. Pictures up to 2^28 dots are read, as many as the DIB decoder takes
 /// (Qt's own limit is raised for that). Nothing when the file cannot be read as a picture.
 std::optional<std::vector<std::uint8_t>> readPictureAsDib(const std::string& path);
+
+/// A picture as a packed 24-bit bottom-up DIB block (40-byte info header, rows padded to four
+/// bytes), alpha dropped. Empty for a null image.
+std::vector<std::uint8_t> dibFromImage(QImage image);
+
+/// The file name suffixes (lower case, without the dot) of every format Qt's image readers
+/// can read here.
+std::vector<std::string> readablePictureSuffixes();
 
 /// Width and height as the picture file's header gives them, without decoding it; nothing when
 /// Qt cannot tell.

@@ -10,7 +10,9 @@
 namespace tarvelo::testing {
 
 /// Records every message and prompt; prompts are answered from a queue (cancel when empty).
-class RecordingFeedback : public UserFeedback {
+/// `Interface` is UserFeedback or an interface derived from it (the desktop program's fake
+/// records these calls and adds its own).
+template <class Interface = UserFeedback> class BasicRecordingFeedback : public Interface {
 public:
     struct Message {
         std::string text;
@@ -96,5 +98,7 @@ public:
         return result;
     }
 };
+
+using RecordingFeedback = BasicRecordingFeedback<>;
 
 } // namespace tarvelo::testing

@@ -1,0 +1,91 @@
+#include "app/DesktopProgram.h"
+
+#include "app/MainWindow.h"
+#include "app/ProgramState.h"
+#include "app/QtDesktopFeedback.h"
+#include "app/SmallDialogs.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+
+namespace tarvelo {
+
+namespace {
+
+constexpr const char* HelpText =
+    "Usage: tarvelo [PICTURE...]\n"
+    "Converts pictures into MSX screen data in a window. The pictures named here (BMP, PNG,\n"
+    "JPEG, ...) are converted at start-up in order, as a drop of them on the window is, with\n"
+    "the settings of TARVELO.TVL in the current directory (written back at exit when they\n"
+    "changed).\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "  --         the arguments after it are pictures, even when they start with '-'\n"
+    "\n"
+    "tarvelo-cli converts without a window.\n";
+
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    return arguments;
+}
+
+} // namespace
+
+DesktopArguments parseDesktopArguments(const std::vector<std::string>& arguments) {
+    DesktopArguments result;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+            result.pictures.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            result.printAndExit = HelpText;
+            return result;
+        } else if (argument == "--version") {
+            result.printAndExit = std::string("tarvelo ") + TARVELO_VERSION + "\n";
+            return result;
+        } else if (!result.error) {
+            result.error = "tarvelo: unknown option " + argument + " (see tarvelo --help)\n";
+        }
+    }
+    return result;
+}
+
+int runDesktopProgram(int argc, char** argv) {
+    // Help and version need no display: answered before Qt connects to one.
+    const DesktopArguments early = parseDesktopArguments(argumentsOf(argc, argv));
+    if (early.printAndExit) {
+        std::fputs(early.printAndExit->c_str(), stdout);
+        return 0;
+    }
+    QApplication application(argc, argv);
+    // Qt has taken its own options (-platform, -display, ...) out of argv by now.
+    const DesktopArguments arguments = parseDesktopArguments(argumentsOf(argc, argv));
+    if (arguments.error) {
+        std::fputs(arguments.error->c_str(), stderr);
+        return 2;
+    }
+    QApplication::setWindowIcon(programIcon());
+
+    QtDesktopFeedback feedback;
+    ProgramState state(feedback);
+    state.loadDefaultSettings();
+    MainWindow window(state);
+    feedback.setOwnerWindow(MessageOwner::MainWindow, &window);
+    // Pictures named on the command line are converted, and their messages shown, before the
+    // window first appears.
+    state.convertFiles(arguments.pictures);
+    window.show();
+    QApplication::exec();
+    state.shutdown();
+    return 0;
+}
+
+} // namespace tarvelo

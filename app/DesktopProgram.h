@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+
+/// What the desktop program's command line asked for: pictures to convert at start-up, or
+/// only a text to print.
+struct DesktopArguments {
+    std::vector<std::string> pictures;
+    /// Printed on standard output before exiting with 0 (--help, --version).
+    std::optional<std::string> printAndExit;
+    /// A usage error, printed on standard error before exiting with 2.
+    std::optional<std::string> error;
+};
+
+/// Reads the arguments after the program name: "--help" and "--version" (anywhere before
+/// "--"), an unknown option is an error, everything else (and all after "--") is a picture.
+DesktopArguments parseDesktopArguments(const std::vector<std::string>& arguments);
+
+/// The whole desktop program; returns the exit status (0 once its window was closed).
+int runDesktopProgram(int argc, char** argv);
+
+} // namespace tarvelo

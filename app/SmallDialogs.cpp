@@ -1,0 +1,117 @@
+#include "app/SmallDialogs.h"
+
+#include "resources/Resources.h"
+#include "settings_dialog/DialogUnits.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace tarvelo {
+
+namespace {
+
+/// A dialog of `width` x `height` dialog units in the dialogs' font.
+DialogUnits layOut(QDialog& dialog, int width, int height) {
+    dialog.setFont(dialogFont());
+    const DialogUnits units(dialog.font());
+    dialog.setFixedSize(units.x(width), units.y(height));
+    return units;
+}
+
+QLabel* addLabel(QDialog& dialog, const QString& text, QRect place, Qt::Alignment alignment) {
+    auto* label = new QLabel(text, &dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setGeometry(place);
+    return label;
+}
+
+} // namespace
+
+QIcon programIcon() {
+    QIcon icon;
+    for (const QString& file : programIconPaths()) {
+        icon.addFile(file);
+    }
+    return icon;
+}
+
+AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("dialog103"));
+    setWindowTitle(tr("バージョン情報"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    const DialogUnits units = layOut(*this, 210, 51);
+
+    auto* ok = new QPushButton(tr("OK"), this);
+    ok->setObjectName(QStringLiteral("c1"));
+    ok->setGeometry(units.rect(153, 7, 50, 14));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* icon = new QLabel(this);
+    const QRect iconPlace = units.rect(7, 7, 20, 20);
+    icon->setGeometry(iconPlace.x(), iconPlace.y(), 32, 32);
+    icon->setPixmap(programIcon().pixmap(32, 32));
+
+    addLabel(*this, QStringLiteral("Tarvelo converter"), units.rect(36, 7, 108, 9), Qt::AlignLeft);
+    addLabel(*this, tr("Version %1").arg(QStringLiteral(TARVELO_VERSION)),
+             units.rect(62, 19, 81, 8), Qt::AlignRight);
+}
+
+void AboutBox::keyPressEvent(QKeyEvent* event) {
+    // The box has no Cancel button: Escape leaves it open.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+ProgressBox::ProgressBox() : QDialog(nullptr) {
+    setObjectName(QStringLiteral("dialog105"));
+    setWindowTitle(tr("しばらくお待ちください"));
+    // A caption without a system menu, and so without a close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(false);
+    const DialogUnits units = layOut(*this, 223, 43);
+
+    m_text = addLabel(*this, QString(), units.rect(7, 7, 209, 10), Qt::AlignLeft);
+    m_text->setObjectName(QStringLiteral("c1020"));
+    m_text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("c1021"));
+    m_bar->setGeometry(units.rect(7, 22, 209, 14));
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(false);
+}
+
+void ProgressBox::setText(const QString& text) {
+    m_text->setText(text);
+}
+
+bool ProgressBox::setPercent(int percent) {
+    if (m_bar->value() == percent) {
+        return false;
+    }
+    m_bar->setValue(percent);
+    return true;
+}
+
+void ProgressBox::closeEvent(QCloseEvent* event) {
+    // Only the end of the conversion removes the box.
+    event->ignore();
+}
+
+void ProgressBox::keyPressEvent(QKeyEvent* event) {
+    // Escape would reject a dialog; this one takes no input.
+    event->accept();
+}
+
+} // namespace tarvelo

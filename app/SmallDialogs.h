@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+
+class QLabel;
+class QProgressBar;
+
+namespace tarvelo {
+
+/// Icon 101 in every size the program carries: its windows' icon and the about box's.
+QIcon programIcon();
+
+/// The about box "バージョン情報" (dialog 103): the program's icon, its name and the version of
+/// the build. OK, Enter and the close box close it; Escape does not.
+class AboutBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit AboutBox(QWidget* owner);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+/// The progress box "しばらくお待ちください" (dialog 105): modeless, without a close box and
+/// without input, showing the name of the picture being converted and a bar of 0..100.
+class ProgressBox : public QDialog {
+    Q_OBJECT
+public:
+    ProgressBox();
+
+    /// Shown as it is: no mnemonics, no markup.
+    void setText(const QString& text);
+    /// Moves the bar; returns whether its position changed.
+    bool setPercent(int percent);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QLabel* m_text;
+    QProgressBar* m_bar;
+};
+
+} // namespace tarvelo

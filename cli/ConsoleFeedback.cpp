@@ -30,14 +30,14 @@ OutputKind kindOfPrompt(const std::vector<FileFilter>& filters) {
 ConsolePrinter::ConsolePrinter(bool showProgress) : m_showProgress(showProgress) {}
 
 void ConsolePrinter::printResult(const std::string& line) {
-    printTo(stdout, line);
+    writeLine(stdout, line);
 }
 
 void ConsolePrinter::printLine(const std::string& line) {
-    printTo(stderr, line);
+    writeLine(stderr, line);
 }
 
-void ConsolePrinter::printTo(std::FILE* stream, const std::string& line) {
+void ConsolePrinter::writeLine(std::FILE* stream, const std::string& line) {
     std::lock_guard lock(m_mutex);
     if (m_progressShown) {
         std::fputs(ClearLine, stderr);

@@ -4,6 +4,7 @@
 #include "engine/UserFeedback.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,7 +27,8 @@ public:
     void clearProgress();
 
 private:
-    void printTo(std::FILE* stream, const std::string& line);
+    /// One whole line on `stream`, the progress bar cleared first.
+    void writeLine(std::FILE* stream, const std::string& line);
 
     std::mutex m_mutex;
     bool m_showProgress;

@@ -12,25 +12,20 @@
 
 namespace tarvelo {
 
-namespace {
-
-/// A dialog of `width` x `height` dialog units in the dialogs' font.
-DialogUnits layOut(QDialog& dialog, int width, int height) {
+DialogUnits layOutDialog(QDialog& dialog, int width, int height) {
     dialog.setFont(dialogFont());
     const DialogUnits units(dialog.font());
     dialog.setFixedSize(units.x(width), units.y(height));
     return units;
 }
 
-QLabel* addLabel(QDialog& dialog, const QString& text, QRect place, Qt::Alignment alignment) {
+QLabel* addDialogLabel(QDialog& dialog, const QString& text, QRect place, Qt::Alignment alignment) {
     auto* label = new QLabel(text, &dialog);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment | Qt::AlignTop);
     label->setGeometry(place);
     return label;
 }
-
-} // namespace
 
 QIcon programIcon() {
     QIcon icon;
@@ -45,7 +40,7 @@ AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
     setWindowTitle(tr("バージョン情報"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    const DialogUnits units = layOut(*this, 210, 51);
+    const DialogUnits units = layOutDialog(*this, 210, 51);
 
     auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("c1"));
@@ -58,9 +53,10 @@ AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
     icon->setGeometry(iconPlace.x(), iconPlace.y(), 32, 32);
     icon->setPixmap(programIcon().pixmap(32, 32));
 
-    addLabel(*this, QStringLiteral("Tarvelo converter"), units.rect(36, 7, 108, 9), Qt::AlignLeft);
-    addLabel(*this, tr("Version %1").arg(QStringLiteral(TARVELO_VERSION)),
-             units.rect(62, 19, 81, 8), Qt::AlignRight);
+    addDialogLabel(*this, QStringLiteral("Tarvelo converter"), units.rect(36, 7, 108, 9),
+                   Qt::AlignLeft);
+    addDialogLabel(*this, tr("Version %1").arg(QStringLiteral(TARVELO_VERSION)),
+                   units.rect(62, 19, 81, 8), Qt::AlignRight);
 }
 
 void AboutBox::keyPressEvent(QKeyEvent* event) {
@@ -78,9 +74,9 @@ ProgressBox::ProgressBox() : QDialog(nullptr) {
     // A caption without a system menu, and so without a close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(false);
-    const DialogUnits units = layOut(*this, 223, 43);
+    const DialogUnits units = layOutDialog(*this, 223, 43);
 
-    m_text = addLabel(*this, QString(), units.rect(7, 7, 209, 10), Qt::AlignLeft);
+    m_text = addDialogLabel(*this, QString(), units.rect(7, 7, 209, 10), Qt::AlignLeft);
     m_text->setObjectName(QStringLiteral("c1020"));
     m_text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 

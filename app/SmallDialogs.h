@@ -8,6 +8,15 @@ class QProgressBar;
 
 namespace tarvelo {
 
+class DialogUnits;
+
+/// Gives `dialog` the dialogs' font and a fixed size of `width` x `height` dialog units; returns
+/// the units to place its controls with.
+DialogUnits layOutDialog(QDialog& dialog, int width, int height);
+
+/// A label of plain text (never markup or mnemonics) at `place`, aligned to its top.
+QLabel* addDialogLabel(QDialog& dialog, const QString& text, QRect place, Qt::Alignment alignment);
+
 /// Icon 101 in every size the program carries: its windows' icon and the about box's.
 QIcon programIcon();
 

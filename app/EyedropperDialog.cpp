@@ -39,6 +39,8 @@ void addValue(QDialog& dialog, int id, const QString& text, QRect place, Qt::Ali
     QLabel* label = addDialogLabel(dialog, text, place, alignment);
     label->setObjectName(QStringLiteral("c%1").arg(id));
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Centred in the box's height: the stand-in fonts are taller than the box allows for.
+    label->setAlignment(alignment | Qt::AlignVCenter);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -131,8 +132,18 @@ void OriginalPictureWindow::resizeClientArea(QSize size) {
     if (size.isEmpty()) {
         return;
     }
-    // The menu bar stands above the picture; a narrow window may wrap it onto more lines.
-    resize(size.width(), size.height() + menuBar()->heightForWidth(size.width()));
+    // The menu bar stands above the picture, as tall as the layout makes it at that width (a
+    // narrow window may wrap it): lay the window out at each size tried and make up the
+    // difference, until the picture has the size asked for.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        layout()->invalidate();
+        layout()->activate();
+        const QSize difference = size - m_view->size();
+        if (difference.isNull()) {
+            return;
+        }
+        resize(this->size() + difference);
+    }
 }
 
 void OriginalPictureWindow::openEyedropper(QPoint position) {

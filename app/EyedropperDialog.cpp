@@ -1,14 +1,9 @@
 #include "app/EyedropperDialog.h"
 
-#include "app/SmallDialogs.h"
-#include "settings_dialog/DialogUnits.h"
-
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPoint>
-#include <QPushButton>
 
 namespace tarvelo {
 
@@ -58,47 +53,29 @@ QString colorCodeText(std::uint32_t color) {
     return QStringLiteral("%1H").arg(color, 8, 16, QLatin1Char('0')).toUpper();
 }
 
-EyedropperDialog::EyedropperDialog(const PickedColor& picked, QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("dialog110"));
-    setWindowTitle(tr("スポイト"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    const DialogUnits units = layOutDialog(*this, 210, 93);
-
-    auto* ok = new QPushButton(tr("OK"), this);
-    ok->setObjectName(QStringLiteral("c1"));
-    ok->setGeometry(units.rect(153, 7, 50, 14));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-
-    addDialogLabel(*this, tr("色コード"), units.rect(102, 27, 42, 9), Qt::AlignLeft);
+EyedropperDialog::EyedropperDialog(const PickedColor& picked, QWidget* owner)
+    : OkDialog(owner, QStringLiteral("dialog110"), tr("スポイト"), 210, 93) {
+    addDialogLabel(*this, tr("色コード"), units().rect(102, 27, 42, 9), Qt::AlignLeft);
     // The channel names begin with an ideographic space, lining them up under "色コード".
-    addDialogLabel(*this, tr("　赤"), units.rect(102, 40, 42, 9), Qt::AlignLeft);
-    addDialogLabel(*this, tr("　緑"), units.rect(102, 52, 42, 9), Qt::AlignLeft);
-    addDialogLabel(*this, tr("　青"), units.rect(102, 63, 42, 9), Qt::AlignLeft);
-    addDialogLabel(*this, tr("座標"), units.rect(102, 76, 41, 10), Qt::AlignLeft);
+    addDialogLabel(*this, tr("　赤"), units().rect(102, 40, 42, 9), Qt::AlignLeft);
+    addDialogLabel(*this, tr("　緑"), units().rect(102, 52, 42, 9), Qt::AlignLeft);
+    addDialogLabel(*this, tr("　青"), units().rect(102, 63, 42, 9), Qt::AlignLeft);
+    addDialogLabel(*this, tr("座標"), units().rect(102, 76, 41, 10), Qt::AlignLeft);
 
-    addValue(*this, 1043, colorCodeText(picked.color), units.rect(146, 27, 57, 10), Qt::AlignRight);
-    addValue(*this, 1006, QString::number(picked.red), units.rect(146, 39, 57, 10), Qt::AlignRight);
-    addValue(*this, 1007, QString::number(picked.green), units.rect(146, 52, 57, 10),
+    addValue(*this, 1043, colorCodeText(picked.color), units().rect(146, 27, 57, 10),
              Qt::AlignRight);
-    addValue(*this, 1008, QString::number(picked.blue), units.rect(146, 64, 57, 10),
+    addValue(*this, 1006, QString::number(picked.red), units().rect(146, 39, 57, 10),
+             Qt::AlignRight);
+    addValue(*this, 1007, QString::number(picked.green), units().rect(146, 52, 57, 10),
+             Qt::AlignRight);
+    addValue(*this, 1008, QString::number(picked.blue), units().rect(146, 64, 57, 10),
              Qt::AlignRight);
     addValue(*this, 1044, QStringLiteral("(%1,%2)").arg(picked.x).arg(picked.y),
-             units.rect(146, 76, 57, 10), Qt::AlignHCenter);
+             units().rect(146, 76, 57, 10), Qt::AlignHCenter);
 
     auto* swatch = new ColorSwatch(QColor(picked.red, picked.green, picked.blue), this);
     swatch->setObjectName(QStringLiteral("c1042"));
-    swatch->setGeometry(units.rect(7, 7, 88, 79));
-}
-
-void EyedropperDialog::keyPressEvent(QKeyEvent* event) {
-    // No Cancel button: Escape leaves the dialog open.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    swatch->setGeometry(units().rect(7, 7, 88, 79));
 }
 
 } // namespace tarvelo

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "app/SmallDialogs.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -35,13 +36,10 @@ QString colorCodeText(std::uint32_t color);
 /// The eyedropper "スポイト" (dialog 110): the colour code, red, green and blue, the position
 /// and a swatch of the colour, painted whenever the dialog is, so it survives being covered.
 /// Only shows the values. OK, Enter and the close box close it; Escape does not.
-class EyedropperDialog : public QDialog {
+class EyedropperDialog : public OkDialog {
     Q_OBJECT
 public:
     EyedropperDialog(const PickedColor& picked, QWidget* owner);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace tarvelo

@@ -1,7 +1,6 @@
 #include "app/SmallDialogs.h"
 
 #include "resources/Resources.h"
-#include "settings_dialog/DialogUnits.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -35,37 +34,40 @@ QIcon programIcon() {
     return icon;
 }
 
-AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("dialog103"));
-    setWindowTitle(tr("バージョン情報"));
+OkDialog::OkDialog(QWidget* owner, const QString& objectName, const QString& title, int width,
+                   int height)
+    : QDialog(owner), m_units(layOutDialog(*this, width, height)) {
+    setObjectName(objectName);
+    setWindowTitle(title);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    const DialogUnits units = layOutDialog(*this, 210, 51);
-
     auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("c1"));
-    ok->setGeometry(units.rect(153, 7, 50, 14));
+    ok->setGeometry(m_units.rect(153, 7, 50, 14));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto* icon = new QLabel(this);
-    const QRect iconPlace = units.rect(7, 7, 20, 20);
-    icon->setGeometry(iconPlace.x(), iconPlace.y(), 32, 32);
-    icon->setPixmap(programIcon().pixmap(32, 32));
-
-    addDialogLabel(*this, QStringLiteral("Tarvelo converter"), units.rect(36, 7, 108, 9),
-                   Qt::AlignLeft);
-    addDialogLabel(*this, tr("Version %1").arg(QStringLiteral(TARVELO_VERSION)),
-                   units.rect(62, 19, 81, 8), Qt::AlignRight);
 }
 
-void AboutBox::keyPressEvent(QKeyEvent* event) {
-    // The box has no Cancel button: Escape leaves it open.
+void OkDialog::keyPressEvent(QKeyEvent* event) {
+    // No Cancel button: Escape leaves the dialog open.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+AboutBox::AboutBox(QWidget* owner)
+    : OkDialog(owner, QStringLiteral("dialog103"), tr("バージョン情報"), 210, 51) {
+    auto* icon = new QLabel(this);
+    const QRect iconPlace = units().rect(7, 7, 20, 20);
+    icon->setGeometry(iconPlace.x(), iconPlace.y(), 32, 32);
+    icon->setPixmap(programIcon().pixmap(32, 32));
+
+    addDialogLabel(*this, QStringLiteral("Tarvelo converter"), units().rect(36, 7, 108, 9),
+                   Qt::AlignLeft);
+    addDialogLabel(*this, tr("Version %1").arg(QStringLiteral(TARVELO_VERSION)),
+                   units().rect(62, 19, 81, 8), Qt::AlignRight);
 }
 
 ProgressBox::ProgressBox() : QDialog(nullptr) {

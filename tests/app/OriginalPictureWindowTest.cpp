@@ -364,11 +364,10 @@ void OriginalPictureWindowTest::eyedropperDialogShowsTheValuesAndIgnoresEscape()
 }
 
 void OriginalPictureWindowTest::showOriginalPictureShowsTheCurrentSourceAndMainKeysAct() {
-    AppHarness files;
-    saveSettingsFile(previewOnlySettings(), files.path("QT.TVL"));
-    QtDesktopFeedback feedback;
-    ProgramState state(feedback, files.path("QT.TVL"));
-    state.loadDefaultSettings();
+    QtAppHarness app;
+    AppHarness& files = app.files;
+    QtDesktopFeedback& feedback = app.feedback;
+    ProgramState& state = app.state;
     MainWindow main(state);
     feedback.setOwnerWindow(MessageOwner::MainWindow, &main);
     OriginalPictureWindow original(&main);

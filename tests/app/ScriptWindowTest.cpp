@@ -143,13 +143,9 @@ void ScriptWindowTest::windowIsDialog111WithAnEditorFillingIt() {
 }
 
 void ScriptWindowTest::scriptModeOpensAnEmptyWindowEachTime() {
-    AppHarness files;
-    saveSettingsFile(previewOnlySettings(), files.path("QT.TVL"));
-    QtDesktopFeedback feedback;
-    ProgramState state(feedback, files.path("QT.TVL"));
-    state.loadDefaultSettings();
+    QtAppHarness app;
     QWidget main;
-    feedback.setOwnerWindow(MessageOwner::MainWindow, &main);
+    app.feedback.setOwnerWindow(MessageOwner::MainWindow, &main);
     main.show();
     for (int opening = 0; opening < 2; ++opening) {
         ScriptWindow* seen = nullptr;
@@ -170,7 +166,7 @@ void ScriptWindowTest::scriptModeOpensAnEmptyWindowEachTime() {
                 modal->close();
             }
         });
-        state.runCommand(Command::ScriptMode);
+        app.state.runCommand(Command::ScriptMode);
         QVERIFY(seen != nullptr);
         QCOMPARE(owner, &main);
         QVERIFY(textAtOpening.isEmpty());

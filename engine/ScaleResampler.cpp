@@ -242,19 +242,18 @@ std::uint32_t channelOf(double sum, double totalWeight) {
     return static_cast<std::uint32_t>(std::clamp(value, 0.0, 255.0));
 }
 
-/// The dots of a destination line from its window sums: each channel the sum over the window's
-/// total weight (the column's weight sum times the line's, in double), cut toward zero.
-void toDotsPlain(const ChannelSums* sums, const Window* columns, float lineWeight, RgbPixel* to,
-                 std::size_t count, std::uint32_t mask) {
-    for (std::size_t j = 0; j < count; ++j) {
-        if (columns[j].repeatsPrevious) {
-            // Same dots and weights as the column before, so the same dot; a narrow source
-            // stretched across the screen has hundreds of these.
-            to[j] = to[j - 1];
-            continue;
-        }
-        const double totalWeight =
-            static_cast<double>(columns[j].weightSum) * static_cast<double>(lineWeight);
+/// The total weight of a column's window on a line: the column's weight sum times the line's,
+/// in double (every line of the window has the same column weight sum).
+double windowWeight(const Window& column, float lineWeight) {
+    return static_cast<double>(column.weightSum) * static_cast<double>(lineWeight);
+}
+
+/// The dots of the distinct columns of a destination line from their window sums: each channel
+/// the sum over the window's total weight, cut toward zero.
+void toDotsPlain(const ChannelSums* sums, const ScaleWindows& windows, float lineWeight,
+                 RgbPixel* to, std::uint32_t mask) {
+    for (const std::size_t j : windows.distinctColumns) {
+        const double totalWeight = windowWeight(windows.columns[j], lineWeight);
         to[j] = makeRgbPixel(channelOf(sums[j][0], totalWeight), channelOf(sums[j][1], totalWeight),
                              channelOf(sums[j][2], totalWeight)) &
                 mask;
@@ -264,22 +263,17 @@ void toDotsPlain(const ChannelSums* sums, const Window* columns, float lineWeigh
 #if TARVELO_X86_VECTORS
 /// The same with the channels in lanes: one division, truncation and clamp for all three, each
 /// lane giving what the plain loop gives for its channel.
-__attribute__((target("avx2"))) void toDotsAvx2(const ChannelSums* sums, const Window* columns,
-                                                float lineWeight, RgbPixel* to, std::size_t count,
-                                                std::uint32_t mask) {
+__attribute__((target("avx2"))) void toDotsAvx2(const ChannelSums* sums,
+                                                const ScaleWindows& windows, float lineWeight,
+                                                RgbPixel* to, std::uint32_t mask) {
     const __m256d lowest = _mm256_setzero_pd();
     const __m256d highest = _mm256_set1_pd(255.0);
     // The low byte of each 32-bit lane: red, green, blue and the unused fourth.
     const __m128i bytes =
         _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    for (std::size_t j = 0; j < count; ++j) {
-        if (columns[j].repeatsPrevious) {
-            to[j] = to[j - 1];
-            continue;
-        }
-        const double totalWeight =
-            static_cast<double>(columns[j].weightSum) * static_cast<double>(lineWeight);
-        __m256d value = _mm256_div_pd(_mm256_loadu_pd(sums[j].data()), _mm256_set1_pd(totalWeight));
+    for (const std::size_t j : windows.distinctColumns) {
+        const __m256d totalWeight = _mm256_set1_pd(windowWeight(windows.columns[j], lineWeight));
+        __m256d value = _mm256_div_pd(_mm256_loadu_pd(sums[j].data()), totalWeight);
         value = _mm256_round_pd(value, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
         value = _mm256_min_pd(_mm256_max_pd(value, lowest), highest);
         const __m128i channels = _mm_shuffle_epi8(_mm256_cvttpd_epi32(value), bytes);
@@ -288,11 +282,21 @@ __attribute__((target("avx2"))) void toDotsAvx2(const ChannelSums* sums, const W
 }
 #endif
 
+/// The columns that repeat the one before get its dot: the same dots and weights give the same
+/// dot, and a narrow source stretched across the screen has hundreds of them.
+void copyRepeatedColumns(const ScaleWindows& windows, RgbPixel* to) {
+    for (std::size_t j = 1; j < windows.columns.size(); ++j) {
+        if (windows.columns[j].repeatsPrevious) {
+            to[j] = to[j - 1];
+        }
+    }
+}
+
 /// The loops this processor runs fastest; every choice gives the same sums and dots.
 struct SumLoops {
     void (*columnSums)(const RgbPixel*, const ScaleWindows&, ChannelSums*) = columnSumsPlain;
     void (*addWeighted)(double, const ChannelSums*, ChannelSums*, std::size_t) = addWeightedPlain;
-    void (*toDots)(const ChannelSums*, const Window*, float, RgbPixel*, std::size_t,
+    void (*toDots)(const ChannelSums*, const ScaleWindows&, float, RgbPixel*,
                    std::uint32_t) = toDotsPlain;
 };
 
@@ -356,8 +360,9 @@ public:
             m_loops.addWeighted(lineTap.weight, sums.data(), m_windowSums.data(),
                                 m_windowSums.size());
         }
-        m_loops.toDots(m_windowSums.data(), m_windows.columns.data(), line.weightSum,
-                       &m_destination[lineStart(i, m_dw)], m_windowSums.size(), m_mask);
+        RgbPixel* to = &m_destination[lineStart(i, m_dw)];
+        m_loops.toDots(m_windowSums.data(), m_windows, line.weightSum, to, m_mask);
+        copyRepeatedColumns(m_windows, to);
     }
 
 private:

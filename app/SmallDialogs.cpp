@@ -25,7 +25,7 @@ DialogUnits layOut(QDialog& dialog, int width, int height) {
 QLabel* addLabel(QDialog& dialog, const QString& text, QRect place, Qt::Alignment alignment) {
     auto* label = new QLabel(text, &dialog);
     label->setTextFormat(Qt::PlainText);
-    label->setAlignment(alignment | Qt::AlignTop);
+    label->setAlignment(alignment);
     label->setGeometry(place);
     return label;
 }
@@ -58,9 +58,10 @@ AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
     icon->setGeometry(iconPlace.x(), iconPlace.y(), 32, 32);
     icon->setPixmap(programIcon().pixmap(32, 32));
 
-    addLabel(*this, QStringLiteral("Tarvelo converter"), units.rect(36, 7, 108, 9), Qt::AlignLeft);
+    addLabel(*this, QStringLiteral("Tarvelo converter"), units.rect(36, 7, 108, 9),
+             Qt::AlignLeft | Qt::AlignTop);
     addLabel(*this, tr("Version %1").arg(QStringLiteral(TARVELO_VERSION)),
-             units.rect(62, 19, 81, 8), Qt::AlignRight);
+             units.rect(62, 19, 81, 8), Qt::AlignRight | Qt::AlignTop);
 }
 
 void AboutBox::keyPressEvent(QKeyEvent* event) {
@@ -80,7 +81,10 @@ ProgressBox::ProgressBox() : QDialog(nullptr) {
     setModal(false);
     const DialogUnits units = layOut(*this, 223, 43);
 
-    m_text = addLabel(*this, QString(), units.rect(7, 7, 209, 10), Qt::AlignLeft);
+    // Centred in its height: a framed label indents top-aligned text from the top edge too,
+    // which pushes the name's descenders under the frame.
+    m_text =
+        addLabel(*this, QString(), units.rect(7, 7, 209, 10), Qt::AlignLeft | Qt::AlignVCenter);
     m_text->setObjectName(QStringLiteral("c1020"));
     m_text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 

@@ -3,6 +3,7 @@
 #include "app/SmallDialogs.h"
 #include "pipeline/SourcePictureStore.h"
 #include "qtimage/QtPictureIo.h"
+#include "settings_dialog/ColourChooser.h"
 #include "settings_dialog/SettingsDialog.h"
 
 #include <QClipboard>
@@ -183,7 +184,17 @@ void QtDesktopFeedback::showAboutBox() {
 std::optional<ConversionSettings> QtDesktopFeedback::editSettings(const ConversionSettings& record,
                                                                   std::string_view caption,
                                                                   MessageOwner owner) {
-    return runSettingsDialog(ownerWindow(owner), record, translated(caption), *this);
+    DialogColourChooser chooser;
+    SettingsDialog dialog(record, translated(caption), *this, chooser, ownerWindow(owner));
+    // The dialog's own file prompts and messages belong to it while it runs.
+    const QPointer<QWidget> previous = m_owners[MessageOwner::SettingsDialog];
+    setOwnerWindow(MessageOwner::SettingsDialog, &dialog);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    setOwnerWindow(MessageOwner::SettingsDialog, previous);
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return dialog.workingCopy();
 }
 
 bool QtDesktopFeedback::clipboardHasPicture() const {

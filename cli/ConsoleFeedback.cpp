@@ -30,25 +30,22 @@ OutputKind kindOfPrompt(const std::vector<FileFilter>& filters) {
 ConsolePrinter::ConsolePrinter(bool showProgress) : m_showProgress(showProgress) {}
 
 void ConsolePrinter::printResult(const std::string& line) {
-    std::lock_guard lock(m_mutex);
-    if (m_progressShown) {
-        std::fputs(ClearLine, stderr);
-        m_progressShown = false;
-    }
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    writeLine(stdout, line);
 }
 
 void ConsolePrinter::printLine(const std::string& line) {
+    writeLine(stderr, line);
+}
+
+void ConsolePrinter::writeLine(std::FILE* stream, const std::string& line) {
     std::lock_guard lock(m_mutex);
     if (m_progressShown) {
         std::fputs(ClearLine, stderr);
         m_progressShown = false;
     }
-    std::fputs(line.c_str(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    std::fputs(line.c_str(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
 }
 
 void ConsolePrinter::printMessage(const std::string& subject, const std::string& text) {

@@ -4,6 +4,7 @@
 #include "engine/UserFeedback.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ public:
     void clearProgress();
 
 private:
+    /// One whole line on `stream`, the progress bar cleared first.
+    void writeLine(std::FILE* stream, const std::string& line);
+
     std::mutex m_mutex;
     bool m_showProgress;
     bool m_progressShown = false;

@@ -50,18 +50,19 @@ inline LinearRgb linearOf(int red, int green, int blue) {
             table[static_cast<std::size_t>(blue)]};
 }
 
-/// The real cube root, to within a few parts in a million: a first guess from the float's
-/// exponent bits, then two Newton steps. Cheaper than the library's exact one, which the
-/// encoders would call three times for every dot they try.
+/// The real cube root, to within about one part in ten thousand: a first guess from the
+/// float's exponent bits (within a few percent), then one Halley step, which cubes the error.
+/// Cheaper than the library's exact one, which the encoders would call three times for every
+/// colour they look at.
 inline float cubeRoot(float x) {
     const float magnitude = std::fabs(x);
     if (!(magnitude > 1e-30f)) {
         return 0.0f; // also for not-a-number, which no picture gives
     }
-    float y = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) / 3 + 709921077u);
-    y = (2 * y + magnitude / (y * y)) * (1.0f / 3);
-    y = (2 * y + magnitude / (y * y)) * (1.0f / 3);
-    return x < 0 ? -y : y;
+    const float y = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) / 3 + 709921077u);
+    const float cube = y * y * y;
+    const float root = y * (cube + 2 * magnitude) / (2 * cube + magnitude);
+    return x < 0 ? -root : root;
 }
 
 /// OKLab of a linear-light colour. Negative light (an error carried past black) keeps its sign

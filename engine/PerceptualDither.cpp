@@ -79,6 +79,14 @@ DotColourSet DotColourSet::forPalette(std::span<const RgbPixel> paletteColours,
 DotColourSet DotColourSet::forColours(std::vector<DotColour> colours) {
     DotColourSet set;
     set.m_colours = std::move(colours);
+    if (set.m_colours.size() > 16) {
+        set.m_colours.resize(16);
+    }
+    for (const DotColour& colour : set.m_colours) {
+        set.m_l.push_back(colour.lab.l);
+        set.m_a.push_back(colour.lab.a);
+        set.m_b.push_back(colour.lab.b);
+    }
     return set;
 }
 
@@ -102,12 +110,19 @@ std::size_t DotColourSet::nearest(const LinearRgb& target, const Oklab& lab) con
         return nearestScreen8(target, lab);
     }
     const float weight = chromaWeight(lab);
+    // All distances first, then the least: the first loop has no branch and runs on several
+    // colours at a time. A palette has at most 16 colours.
+    std::array<float, 16> distances{};
+    const std::size_t count = std::min(m_colours.size(), distances.size());
+    for (std::size_t n = 0; n < count; ++n) {
+        const float dl = lab.l - m_l[n];
+        const float da = lab.a - m_a[n];
+        const float db = lab.b - m_b[n];
+        distances[n] = dl * dl + weight * (da * da + db * db); // as `seenDistance`
+    }
     std::size_t best = 0;
-    float bestDistance = std::numeric_limits<float>::infinity();
-    for (std::size_t n = 0; n < m_colours.size(); ++n) {
-        const float distance = seenDistance(lab, weight, m_colours[n].lab);
-        if (distance < bestDistance) {
-            bestDistance = distance;
+    for (std::size_t n = 1; n < count; ++n) {
+        if (distances[n] < distances[best]) {
             best = n;
         }
     }

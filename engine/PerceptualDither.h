@@ -28,7 +28,7 @@ public:
     /// every entry whose `paletteEntryMode` is "not used".
     static DotColourSet forPalette(std::span<const RgbPixel> paletteColours,
                                    const ConversionSettings& settings);
-    /// Any list of colours (searched one by one).
+    /// Any list of up to 16 colours (a longer list is cut to its first 16).
     static DotColourSet forColours(std::vector<DotColour> colours);
     /// The 256 fixed SCREEN8 colours; colour 0 is left out with `skipColorZero`.
     static DotColourSet forScreen8(bool skipColorZero);
@@ -44,6 +44,11 @@ private:
     std::size_t nearestScreen8(const LinearRgb& target, const Oklab& lab) const;
 
     std::vector<DotColour> m_colours;
+    // The colours' OKLab once more, channel by channel, for a search the compiler can run on
+    // several colours at once.
+    std::vector<float> m_l;
+    std::vector<float> m_a;
+    std::vector<float> m_b;
     bool m_screen8 = false;
 };
 

@@ -227,9 +227,13 @@ double seenError(const SeenSource& source, std::span<const RgbPixel> colours) {
     return sum;
 }
 
-/// The picture at half its width and height, each dot the mean light of four: trial palettes
-/// are judged on it, at a quarter of the cost, since which palette serves the picture best does
-/// not hang on single dots. A side of one dot is kept as it is.
+/// Trial palettes are judged on the picture halved until it is at most this many dots wide: which
+/// palette serves the picture best does not hang on single dots, and a quarter of the dots cost
+/// a quarter of the time.
+constexpr std::int32_t TrialWidth = 128;
+
+/// The picture at half its width and height, each dot the mean light of four. A side of one dot
+/// is kept as it is.
 std::vector<LinearRgb> halved(const std::vector<LinearRgb>& linear, std::int32_t& width,
                               std::int32_t& lines) {
     const std::int32_t w = std::max(width / 2, 1);
@@ -262,18 +266,21 @@ std::vector<LinearRgb> halved(const std::vector<LinearRgb>& linear, std::int32_t
 SeenSource seenSourceOf(std::span<const RgbPixel> picture, std::int32_t width, std::int32_t lines,
                         bool diffuse, bool leaveOutZero, RgbPixel zeroColor) {
     SeenSource source;
+    source.width = width;
+    source.lines = lines;
     source.diffuse = diffuse;
-    std::vector<LinearRgb> counted;
+    source.linear = linearPicture(picture);
     for (const RgbPixel dot : picture) {
         const float weight = leaveOutZero && dot == zeroColor ? 0.0f : 1.0f;
-        counted.push_back({weight, weight, weight});
+        source.counted.push_back({weight, weight, weight});
     }
-    source.width = width;
-    source.lines = lines;
-    source.counted = halved(counted, source.width, source.lines);
-    source.width = width;
-    source.lines = lines;
-    source.linear = halved(linearPicture(picture), source.width, source.lines);
+    // SCREEN5's 256 dots are judged on 128, SCREEN7's 512 too.
+    while (source.width > TrialWidth) {
+        std::int32_t countedWidth = source.width;
+        std::int32_t countedLines = source.lines;
+        source.counted = halved(source.counted, countedWidth, countedLines);
+        source.linear = halved(source.linear, source.width, source.lines);
+    }
     std::vector<LinearRgb> blurred = source.linear;
     blurLikeTheEye(blurred, source.width, source.lines);
     source.seen.resize(blurred.size());
@@ -344,7 +351,7 @@ void choosePerceptualColours(std::span<const RgbPixel> picture, std::int32_t wid
     selectAutomaticColours(picture.first(dots), trial, 0, usable, fixed, leaveOutZero, zeroColor);
     double bestError = seenError(source, trial);
     std::copy(trial.begin() + fixed, trial.end(), colours.begin() + fixed);
-    for (const float spread : {0.0f, 0.15f, 0.3f}) {
+    for (const float spread : {0.0f, 0.2f}) {
         const std::vector<RgbPixel> automatic =
             snapToGrid(spreadOut(centres, weights, spread), weights, fixedColours);
         std::copy(automatic.begin(), automatic.end(), trial.begin() + fixed);

@@ -562,7 +562,11 @@ std::optional<std::string> applySettingsOptions(ConversionSettings& settings,
     return std::nullopt;
 }
 
-std::vector<std::string> settingsToOptionWords(const ConversionSettings& settings) {
+std::vector<std::string> settingsToOptionWords(const ConversionSettings& record) {
+    // Options only ever make records a settings file can load; a record held in memory with a
+    // value out of range (a palette level of 9) is printed as it would load.
+    ConversionSettings settings = record;
+    normaliseSettings(settings);
     ConversionSettings built;
     Words out;
     for (const SettingsOption& option : settingsOptions()) {

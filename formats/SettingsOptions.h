@@ -54,7 +54,8 @@ std::optional<std::string> applySettingsOptions(ConversionSettings& settings,
 
 /// The shortest option words that rebuild `settings` from the defaults, byte for byte: for
 /// every record a settings file can load (reserved bytes and flag values other than 0 and 1 go
-/// through --record-byte). Empty for the defaults.
+/// through --record-byte). A record with values out of range is printed as it would load
+/// (normalised). Empty for the defaults.
 std::vector<std::string> settingsToOptionWords(const ConversionSettings& settings);
 
 /// The same words joined by blanks: one line to paste after `tarvelo-cli`.

@@ -12,7 +12,12 @@
 namespace tarvelo {
 
 void SettingsDialog::showOptionsLine() {
-    const std::string options = settingsToOptionLine(m_settings);
+    // The command line makes records as a settings file loads them; a caller's record with a
+    // value no file loads (a palette level outside 0..7) is shown as saving and loading it
+    // would leave it.
+    ConversionSettings loadable = m_settings;
+    normaliseSettings(loadable);
+    const std::string options = settingsToOptionLine(loadable);
     QString line = QStringLiteral("tarvelo-cli");
     if (!options.empty()) {
         line += QLatin1Char(' ') + QString::fromStdString(options);

@@ -3,9 +3,11 @@
 #include "app/QtDesktopFeedback.h"
 #include "app/SmallDialogs.h"
 #include "engine/DibDecoder.h"
+#include "settings_dialog/SettingsDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -74,6 +76,7 @@ private slots:
     void savePromptStartsEmptyAddsNoExtensionAndAsksBeforeReplacing();
     void openPromptTakesOnlyExistingFiles();
     void clipboardPictureIsTakenAsADibBlock();
+    void settingsAndReconvertRunTheSettingsDialog();
 };
 
 void QtDesktopFeedbackTest::nameFiltersMatchAnyLetterCase() {
@@ -288,6 +291,66 @@ void QtDesktopFeedbackTest::clipboardPictureIsTakenAsADibBlock() {
     const std::optional<Picture> decoded = decodeDib(picture->dibBlock, picture->rowsOffset);
     QVERIFY(decoded && decoded->width == 5 && decoded->height == 3);
     QVERIFY(decoded->pixels == expected);
+}
+
+void QtDesktopFeedbackTest::settingsAndReconvertRunTheSettingsDialog() {
+    AppHarness files;
+    saveSettingsFile(previewOnlySettings(), files.path("QT.TVL"));
+    QtDesktopFeedback feedback;
+    QWidget mainWindow; // stands in for the main window
+    feedback.setOwnerWindow(MessageOwner::MainWindow, &mainWindow);
+    ProgramState state(feedback, files.path("QT.TVL"));
+    state.loadDefaultSettings();
+
+    // Answers the dialog the next command opens: opens its load prompt and cancels it, chooses
+    // `mode` in the screen mode list and ends with OK or Cancel.
+    QString caption;
+    bool ownedByMainWindow = false;
+    bool promptOwnedByDialog = false;
+    const auto answer = [&](int mode, bool ok) {
+        QTimer::singleShot(0, [&, mode, ok] {
+            auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            caption = dialog->windowTitle();
+            ownedByMainWindow = dialog->parentWidget() == &mainWindow;
+            QTimer::singleShot(0, [&, dialog] {
+                auto* prompt = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                promptOwnedByDialog = prompt != nullptr && prompt->parentWidget() == dialog;
+                if (prompt != nullptr) {
+                    prompt->reject();
+                }
+            });
+            dialog->findChild<QPushButton*>(QStringLiteral("c4"))->click();
+            auto* list = dialog->findChild<QComboBox*>(QStringLiteral("c1024"));
+            list->setCurrentIndex(mode);
+            emit list->activated(mode);
+            dialog->findChild<QPushButton*>(ok ? QStringLiteral("c1") : QStringLiteral("c2"))
+                ->click();
+        });
+    };
+
+    answer(2, false);
+    state.clickInDisplay(); // no preview: Settings
+    QCOMPARE(caption, QStringLiteral("設定"));
+    QVERIFY(ownedByMainWindow && promptOwnedByDialog);
+    QVERIFY(!state.settingsChanged());
+    QCOMPARE(state.currentSettings().screenMode, 0u);
+
+    answer(2, true);
+    state.runCommand(Command::Settings);
+    QVERIFY(state.settingsChanged());
+    QCOMPARE(state.currentSettings().screenMode, 2u);
+
+    state.convertFiles({files.writePicture("a.bmp")});
+    caption.clear();
+    answer(1, true);
+    state.clickInDisplay(); // a preview is current: Re-convert
+    QCOMPARE(caption, QStringLiteral("再変換"));
+    QCOMPARE(state.previews().previewCount(), 2);
+    QCOMPARE(state.previews().slot(state.previews().currentPreview()).settings.screenMode, 1u);
+    QCOMPARE(state.currentSettings().screenMode, 2u);
 }
 
 namespace tarvelo {

@@ -5,30 +5,14 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace tarvelo {
 namespace {
 
 using testing::CliTest;
-
-/// Starts tarvelo-cli in `folder` without waiting; its standard error goes to `errFile`.
-pid_t startCli(const std::string& folder, const std::string& arguments,
-               const std::string& errFile) {
-    const std::string command = "cd '" + folder + "' && exec '" TARVELO_CLI_PATH "' -q " +
-                                arguments + " 2>'" + errFile + "'";
-    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
-        0) {
-        return -1;
-    }
-    return pid;
-}
+using testing::startCli;
 
 // Interrupted with SIGINT or SIGTERM, a batch stops: the files it completed stay whole, no
 // temporary file is left, the pictures not reached are not converted, and the exit status

@@ -8,11 +8,8 @@
 
 #include <chrono>
 #include <future>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace tarvelo {
 namespace {
@@ -160,13 +157,8 @@ TEST_F(CliTest, PhoneCameraJpegConvertsWithinItsMemory) {
         }
         ASSERT_TRUE(photo.save(QString::fromStdString(folder.file("photo.jpg")), "JPEG", 85));
     }
-    const std::string command = "cd '" + folder.path() +
-                                "' && exec '" TARVELO_CLI_PATH
-                                "' -q --resize --mode 12 photo.jpg 2>/dev/null";
-    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(
-        posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    const pid_t pid = testing::startCli(folder.path(), "--resize --mode 12 photo.jpg");
+    ASSERT_GT(pid, 0);
     int status = 0;
     rusage usage{};
     ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);

@@ -1,8 +1,11 @@
 #include "cli/CliTestSupport.h"
 
 #include <cstdio>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace tarvelo::testing {
 
@@ -29,6 +32,20 @@ CliRun runCli(const std::string& folder, const std::string& arguments) {
     std::remove(errFile.c_str());
     run.output = run.out + run.err;
     return run;
+}
+
+int startCli(const std::string& folder, const std::string& arguments, const std::string& errFile) {
+    // exec: the shell becomes the program, so the id returned is the program's.
+    const std::string command = "cd '" + folder + "' && exec '" TARVELO_CLI_PATH "' -q " +
+                                arguments + " 2>'" + (errFile.empty() ? "/dev/null" : errFile) +
+                                "'";
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+        0) {
+        return -1;
+    }
+    return pid;
 }
 
 } // namespace tarvelo::testing

@@ -19,6 +19,11 @@ struct CliRun {
 /// needed) and waits for it.
 CliRun runCli(const std::string& folder, const std::string& arguments);
 
+/// Starts tarvelo-cli in `folder` without waiting for it (standard error to `errFile`, or
+/// thrown away when empty). Returns its process id, or -1.
+int startCli(const std::string& folder, const std::string& arguments,
+             const std::string& errFile = {});
+
 /// A test with a fresh folder to run tarvelo-cli in.
 class CliTest : public ::testing::Test {
 protected:

@@ -273,6 +273,22 @@ TEST(SettingsOptions, PrintedLines) {
     }
 }
 
+// A record that never went through a load (the dialog's working copy, say) may hold values no
+// file loads as; it is printed as it would load, never refused half-way.
+TEST(SettingsOptions, RecordsOutOfRangePrintAsTheyWouldLoad) {
+    ConversionSettings stray;
+    stray.palette[3] = {.green = 9, .red = -1, .blue = 7};
+    stray.cutOffError = 300;
+    stray.screenMode = 7;
+    stray.diffusionCoefficient = 0.9f;
+    ConversionSettings loaded = stray;
+    normaliseSettings(loaded);
+    EXPECT_EQ(settingsToOptionLine(stray), settingsToOptionLine(loaded));
+    ConversionSettings rebuilt;
+    ASSERT_EQ(applySettingsOptions(rebuilt, settingsToOptionWords(stray)), std::nullopt);
+    EXPECT_EQ(settingsToBytes(rebuilt), settingsToBytes(loaded));
+}
+
 /// Applies the printed words to the defaults and compares byte for byte.
 void expectRoundTrip(const ConversionSettings& record) {
     const Words words = settingsToOptionWords(record);

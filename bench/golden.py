@@ -16,6 +16,7 @@ import concurrent.futures
 import hashlib
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -238,6 +239,15 @@ def digest(path):
         return hashlib.sha256(f.read()).hexdigest()[:20]
 
 
+def messages_digest(stderr, folder):
+    """The system's own texts on standard error, in order: the runs of non-ASCII text. How the
+    command line frames them (prefixes, glosses, a summary with its time) may change between
+    versions; the messages themselves may not."""
+    text = stderr.decode("utf-8", "replace").replace(folder, "@")
+    messages = re.findall(r"[^\x00-\x7f]+", text)
+    return hashlib.sha256("\n".join(messages).encode()).hexdigest()[:20]
+
+
 def run_case(cli, work, case):
     name, changes, pictures, preview = case
     folder = os.path.join(work, "runs", name)
@@ -258,8 +268,7 @@ def run_case(cli, work, case):
         os.makedirs(os.path.join(folder, "preview"))
         command += ["-p", os.path.join(folder, "preview")]
     result = subprocess.run(command + ["--"] + inputs, capture_output=True, cwd=folder)
-    lines = [f"{name} exit {result.returncode}",
-             f"{name} stderr {hashlib.sha256(result.stderr.replace(folder.encode(), b'@')).hexdigest()[:20]}"]
+    lines = [f"{name} exit {result.returncode}", f"{name} messages {messages_digest(result.stderr, folder)}"]
     for root, _, files in os.walk(folder):
         for f in sorted(files):
             path = os.path.join(root, f)

@@ -170,6 +170,9 @@ void runOne(Job& job, std::size_t index, SourcePictureStore& sources, PreviewSto
 void worker(Job& job) {
     SourcePictureStore sources;
     acceptOtherPictureFormats(sources);
+    // Each picture is converted as soon as it is loaded, so its file is read in place rather
+    // than copied into fresh memory.
+    sources.setFileHolding(FileHolding::Mapped);
     PreviewStore previews(sources);
     for (std::size_t index = job.next++; index < job.pictures.size() && !stopRequested();
          index = job.next++) {

@@ -1,12 +1,19 @@
 #include "engine/DibDecoder.h"
 
 #include "engine/ByteOrder.h"
+#include "engine/VectorUnits.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <vector>
+
+#if TARVELO_X86_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace tarvelo {
 
@@ -53,6 +60,8 @@ struct BitFields {
 struct DibLayout {
     std::vector<RgbPixel> palette; // exactly 2^bits entries for indexed pictures
     BitFields fields;
+    /// Red, green and blue bit-field values scaled to 0..255, for fields of up to 8 bits.
+    std::array<std::array<std::uint8_t, 256>, 3> scaledFields{};
     std::size_t rowsStart = 0;
     std::size_t stride = 0;
 };
@@ -188,23 +197,21 @@ std::optional<DibLayout> locateParts(std::span<const std::uint8_t> block, const 
     return layout;
 }
 
-unsigned indexAt(std::span<const std::uint8_t> row, std::size_t x, unsigned bitCount) {
-    switch (bitCount) {
-    case 1:
-        // The most significant bit is the leftmost dot.
-        return (unsigned{row[x / 8]} >> (7 - x % 8)) & 1u;
-    case 4:
-        // The high half is the left dot.
-        return (unsigned{row[x / 2]} >> (x % 2 == 0 ? 4u : 0u)) & 15u;
-    default:
-        return row[x];
-    }
-}
+// The row decoders: one per kind of dot, each a plain loop over the row without a choice per
+// dot. Every row lies inside the block (checked when it was opened).
 
-void decodeIndexedRow(std::span<const std::uint8_t> row, const DibHeader& header,
-                      const DibLayout& layout, std::span<RgbPixel> line) {
+/// Indexed dots of `Bits` bits, the leftmost in the most significant bits of a byte. The table
+/// has an entry for every possible index (black beyond the picture's own table).
+template <unsigned Bits>
+void decodeIndexedRow(std::span<const std::uint8_t> row, const DibLayout& layout,
+                      std::span<RgbPixel> line) {
+    const RgbPixel* const table = layout.palette.data();
+    const std::uint8_t* const bytes = row.data();
+    constexpr unsigned PerByte = 8 / Bits;
+    constexpr unsigned Mask = (1u << Bits) - 1;
     for (std::size_t x = 0; x < line.size(); ++x) {
-        line[x] = layout.palette[indexAt(row, x, header.bitCount)];
+        const unsigned shift = Bits * (PerByte - 1 - static_cast<unsigned>(x % PerByte));
+        line[x] = table[(unsigned{bytes[x / PerByte]} >> shift) & Mask];
     }
 }
 
@@ -218,38 +225,118 @@ std::uint32_t channelValue(std::uint32_t dot, const ChannelMask& channel) {
     return static_cast<std::uint32_t>(value * 255 / channel.maximum);
 }
 
-void decodeBitFieldsRow(std::span<const std::uint8_t> row, const DibHeader& header,
-                        const DibLayout& layout, std::span<RgbPixel> line) {
-    const bool wide = header.layout == DotLayout::BitFields32;
+/// Fields of up to 8 bits (5-5-5, 5-6-5 and 8-8-8 among them) scale through a table of their
+/// values; wider ones divide.
+constexpr std::uint32_t LargestTabledField = 255;
+
+/// Dots of `Bytes` bytes with bit-field masks.
+template <std::size_t Bytes>
+void decodeBitFieldsRow(std::span<const std::uint8_t> row, const DibLayout& layout,
+                        std::span<RgbPixel> line) {
+    const BitFields& f = layout.fields;
+    const std::uint8_t* const bytes = row.data();
+    const auto dotAt = [bytes](std::size_t x) {
+        const std::uint8_t* const dot = bytes + Bytes * x;
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < Bytes; ++i) {
+            value |= std::uint32_t{dot[i]} << (8 * i);
+        }
+        return value;
+    };
+    if (f.red.maximum > LargestTabledField || f.green.maximum > LargestTabledField ||
+        f.blue.maximum > LargestTabledField) {
+        for (std::size_t x = 0; x < line.size(); ++x) {
+            const std::uint32_t dot = dotAt(x);
+            line[x] = makeRgbPixel(channelValue(dot, f.red), channelValue(dot, f.green),
+                                   channelValue(dot, f.blue));
+        }
+        return;
+    }
+    const auto& scaled = layout.scaledFields;
     for (std::size_t x = 0; x < line.size(); ++x) {
-        const std::uint32_t dot = wide ? readLe32(row, 4 * x) : readLe16(row, 2 * x);
-        const BitFields& f = layout.fields;
-        line[x] = makeRgbPixel(channelValue(dot, f.red), channelValue(dot, f.green),
-                               channelValue(dot, f.blue));
+        const std::uint32_t dot = dotAt(x);
+        line[x] = makeRgbPixel(scaled[0][(dot & f.red.mask) >> f.red.shift],
+                               scaled[1][(dot & f.green.mask) >> f.green.shift],
+                               scaled[2][(dot & f.blue.mask) >> f.blue.shift]);
     }
 }
 
-void decodeRgb24Row(std::span<const std::uint8_t> row, const DibHeader&, const DibLayout&,
-                    std::span<RgbPixel> line) {
-    for (std::size_t x = 0; x < line.size(); ++x) {
-        line[x] = makeRgbPixel(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+/// Blue, green, red bytes (and, with 32 bits, an ignored fourth) to red, green, blue: a
+/// little-endian word b | g << 8 | r << 16 | x << 24, byte-swapped and shifted down by 8, is
+/// r | g << 8 | b << 16. Each dot but the last of a 24-bit row reads its word whole; the last
+/// reads its three bytes alone, as the row may end with them.
+template <std::size_t Bytes>
+void decodeBgrRow(std::span<const std::uint8_t> row, const DibLayout&, std::span<RgbPixel> line) {
+    const std::uint8_t* const bytes = row.data();
+    const std::size_t whole = Bytes == 4 ? line.size() : line.size() - (line.empty() ? 0 : 1);
+    for (std::size_t x = 0; x < whole; ++x) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, bytes + Bytes * x, sizeof word);
+        line[x] = __builtin_bswap32(word) >> 8;
+    }
+    for (std::size_t x = whole; x < line.size(); ++x) {
+        line[x] = makeRgbPixel(bytes[Bytes * x + 2], bytes[Bytes * x + 1], bytes[Bytes * x]);
     }
 }
 
-using RowDecoder = void (*)(std::span<const std::uint8_t>, const DibHeader&, const DibLayout&,
-                            std::span<RgbPixel>);
+#if TARVELO_X86_VECTORS
+/// 24-bit rows four dots at a time: one byte shuffle turns 12 bytes of blue, green, red into four
+/// dots. Each step reads 16 bytes, so the last dots (at least two) are left to the plain loop.
+__attribute__((target("ssse3"))) void decodeBgr24Ssse3(std::span<const std::uint8_t> row,
+                                                       const DibLayout& layout,
+                                                       std::span<RgbPixel> line) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    std::size_t x = 0;
+    for (; 3 * x + 16 <= 3 * line.size(); x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.data() + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line.data() + x),
+                         _mm_shuffle_epi8(bytes, order));
+    }
+    decodeBgrRow<3>(row.subspan(3 * x), layout, line.subspan(x));
+}
+#endif
 
-RowDecoder rowDecoderFor(DotLayout layout) {
-    switch (layout) {
+using RowDecoder = void (*)(std::span<const std::uint8_t>, const DibLayout&, std::span<RgbPixel>);
+
+/// 32-bit dots with the masks a plain 32-bit picture has: blue, green, red bytes.
+bool plainBgr32(const BitFields& f) {
+    return f.red.mask == 0xFF0000 && f.green.mask == 0xFF00 && f.blue.mask == 0xFF;
+}
+
+RowDecoder rowDecoderFor(const DibHeader& header, const DibLayout& layout) {
+    switch (header.layout) {
     case DotLayout::Indexed:
-        return decodeIndexedRow;
+        return header.bitCount == 1   ? decodeIndexedRow<1>
+               : header.bitCount == 4 ? decodeIndexedRow<4>
+                                      : decodeIndexedRow<8>;
     case DotLayout::BitFields16:
+        return decodeBitFieldsRow<2>;
     case DotLayout::BitFields32:
-        return decodeBitFieldsRow;
+        return plainBgr32(layout.fields) ? decodeBgrRow<4> : decodeBitFieldsRow<4>;
     case DotLayout::Rgb24:
-        return decodeRgb24Row;
+#if TARVELO_X86_VECTORS
+        if (vectorUnits().ssse3) {
+            return decodeBgr24Ssse3;
+        }
+#endif
+        return decodeBgrRow<3>;
     }
     return nullptr;
+}
+
+/// The scaled value of every field value of each channel, for fields small enough to table.
+void tableFields(DibLayout& layout) {
+    const ChannelMask* channels[] = {&layout.fields.red, &layout.fields.green, &layout.fields.blue};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const ChannelMask& channel = *channels[c];
+        if (channel.maximum > LargestTabledField) {
+            continue;
+        }
+        for (std::uint32_t value = 0; value <= channel.maximum; ++value) {
+            layout.scaledFields[c][value] =
+                static_cast<std::uint8_t>(channelValue(value << channel.shift, channel));
+        }
+    }
 }
 
 } // namespace
@@ -276,7 +363,8 @@ std::optional<DibLines> DibLines::open(std::span<const std::uint8_t> block,
     if (!layout) {
         return std::nullopt;
     }
-    const RowDecoder decodeRow = rowDecoderFor(header->layout);
+    tableFields(*layout);
+    const RowDecoder decodeRow = rowDecoderFor(*header, *layout);
     return DibLines(
         std::make_shared<const Parts>(Parts{block, *header, std::move(*layout), decodeRow}));
 }
@@ -295,7 +383,7 @@ void DibLines::decodeLine(std::int32_t y, std::span<RgbPixel> line) const {
     // The block holds the bottom line first; the picture starts with the top line.
     const std::size_t rowAt =
         parts.layout.rowsStart + (height - 1 - static_cast<std::size_t>(y)) * parts.layout.stride;
-    parts.decodeRow(parts.block.subspan(rowAt, parts.layout.stride), parts.header, parts.layout,
+    parts.decodeRow(parts.block.subspan(rowAt, parts.layout.stride), parts.layout,
                     line.first(static_cast<std::size_t>(parts.header.width)));
 }
 

@@ -4,15 +4,21 @@
 #include "engine/DiffusionScale.h"
 #include "engine/DitherPatterns.h"
 #include "engine/NearestTile.h"
+#include "engine/VectorUnits.h"
 #include "engine/ZeroColour.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <optional>
 #include <vector>
+
+#if TARVELO_X86_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace tarvelo {
 
@@ -59,6 +65,7 @@ struct EncoderSetup {
     RgbPixel zeroKey = 0;
     std::array<int, 16> entries{}; // the entries a dot may take, in ascending order
     int entryCount = 0;
+    bool vectorSearch = false; // the nearest entry searched with AVX2 (the same entry comes out)
 };
 
 EncoderSetup setUp(const ConversionSettings& settings, std::span<const HalfToneTile> tiles) {
@@ -83,6 +90,7 @@ EncoderSetup setUp(const ConversionSettings& settings, std::span<const HalfToneT
             setup.entries[static_cast<std::size_t>(setup.entryCount++)] = k;
         }
     }
+    setup.vectorSearch = vectorUnits().avx2 && setup.choice == Choice::NearestEntry;
     return setup;
 }
 
@@ -103,11 +111,88 @@ Channels ditherOffsets(const DitherMatrix& m, std::uint32_t combine, int x, int 
     }
 }
 
-Chosen nearestEntry(const EncoderSetup& setup, std::span<const RgbPixel> colours,
-                    const Channels& c) {
+/// The sixteen palette colours channel by channel, for the vector search; an entry a dot may
+/// not take has every bit of `barred` set.
+struct PaletteLanes {
+    alignas(32) std::array<std::int32_t, 16> red{};
+    alignas(32) std::array<std::int32_t, 16> green{};
+    alignas(32) std::array<std::int32_t, 16> blue{};
+    alignas(32) std::array<std::int32_t, 16> barred{};
+};
+
+PaletteLanes paletteLanes(const EncoderSetup& setup, std::span<const RgbPixel> colours) {
+    PaletteLanes lanes;
+    lanes.barred.fill(-1);
+    for (std::size_t k = 0; k < 16 && k < colours.size(); ++k) {
+        lanes.red[k] = redOf(colours[k]);
+        lanes.green[k] = greenOf(colours[k]);
+        lanes.blue[k] = blueOf(colours[k]);
+    }
+    for (int i = 0; i < setup.entryCount; ++i) {
+        lanes.barred[static_cast<std::size_t>(setup.entries[static_cast<std::size_t>(i)])] = 0;
+    }
+    return lanes;
+}
+
+#if TARVELO_X86_VECTORS
+/// The nearest entry by the same rule as the scan below: all sixteen distances at once, the
+/// smallest taken, the lowest entry among equals. A channel after dither and carried error lies
+/// within -32784..33036, so each difference squares below 2^31 and three squares add up below
+/// 2^32: unsigned 32-bit lanes hold every distance exactly. Returns -1 when no distance comes
+/// below the scan's starting value (the scan then keeps its first entry).
+__attribute__((target("avx2"))) __m256i laneAt(const std::int32_t* lanes) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+}
+
+/// The distances of entries `first` .. `first` + 7, barred entries at the largest value.
+__attribute__((target("avx2"))) __m256i distancesFrom(const PaletteLanes& lanes, std::size_t first,
+                                                      const Channels& c) {
+    const __m256i red = _mm256_sub_epi32(laneAt(&lanes.red[first]), _mm256_set1_epi32(c.red));
+    const __m256i green = _mm256_sub_epi32(laneAt(&lanes.green[first]), _mm256_set1_epi32(c.green));
+    const __m256i blue = _mm256_sub_epi32(laneAt(&lanes.blue[first]), _mm256_set1_epi32(c.blue));
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(red, red), _mm256_mullo_epi32(green, green)),
+        _mm256_mullo_epi32(blue, blue));
+    return _mm256_or_si256(sum, laneAt(&lanes.barred[first]));
+}
+
+/// The nearest entry by the same rule as the scan below: all sixteen distances at once, the
+/// smallest taken, the lowest entry among equals. A channel after dither and carried error lies
+/// within -32784..33036, so each difference squares below 2^31 and three squares add up below
+/// 2^32: unsigned 32-bit lanes hold every distance exactly. Returns -1 when no distance comes
+/// below the scan's starting value (the scan then keeps its first entry).
+__attribute__((target("avx2"))) int nearestEntryAvx2(const PaletteLanes& lanes, const Channels& c) {
+    const __m256i low = distancesFrom(lanes, 0, c);
+    const __m256i high = distancesFrom(lanes, 8, c);
+    __m256i least = _mm256_min_epu32(low, high);
+    least = _mm256_min_epu32(least, _mm256_permute2x128_si256(least, least, 1));
+    least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0x4E));
+    least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0xB1));
+    const auto smallest = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(least));
+    if (smallest >= static_cast<std::uint32_t>(StartingBest)) {
+        return -1;
+    }
+    const auto lowEqual = static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, least))));
+    const auto highEqual = static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(high, least))));
+    return std::countr_zero(lowEqual | highEqual << 8);
+}
+#endif
+
+Chosen nearestEntry(const EncoderSetup& setup, const PaletteLanes& lanes,
+                    std::span<const RgbPixel> colours, const Channels& c) {
     if (setup.entryCount == 0) {
         return {0, colours[0]}; // no usable entry: every dot is entry 0
     }
+#if TARVELO_X86_VECTORS
+    if (setup.vectorSearch) {
+        const int nearest = nearestEntryAvx2(lanes, c);
+        const int found = nearest >= 0 ? nearest : setup.entries[0];
+        return {found, colours[static_cast<std::size_t>(found)]};
+    }
+#endif
+    static_cast<void>(lanes);
     std::int64_t best = StartingBest;
     int found = setup.entries[0];
     for (int i = 0; i < setup.entryCount && best != 0; ++i) {
@@ -161,12 +246,12 @@ Chosen chooseScreen8(const EncoderSetup& setup, const Channels& c, int x, int y)
     return {value, screen8Colour(static_cast<unsigned>(value))};
 }
 
-Chosen choose(const EncoderSetup& setup, std::span<const RgbPixel> colours,
-              std::span<const HalfToneTile> tiles, const NearestTileSearch& tileSearch,
-              const Channels& c, int x, int y) {
+Chosen choose(const EncoderSetup& setup, const PaletteLanes& lanes,
+              std::span<const RgbPixel> colours, std::span<const HalfToneTile> tiles,
+              const NearestTileSearch& tileSearch, const Channels& c, int x, int y) {
     switch (setup.choice) {
     case Choice::NearestEntry:
-        return nearestEntry(setup, colours, c);
+        return nearestEntry(setup, lanes, colours, c);
     case Choice::NearestTile:
         return nearestTile(tiles, tileSearch, c, x, y);
     case Choice::Screen8Direct:
@@ -202,6 +287,7 @@ void diffuse(const EncoderSetup& setup, const Channels& c, RgbPixel chosen, std:
 
 struct LineContext {
     const EncoderSetup& setup;
+    const PaletteLanes& lanes;
     std::span<const RgbPixel> colours;
     std::span<const HalfToneTile> tiles;
     const NearestTileSearch& tileSearch;
@@ -235,7 +321,8 @@ void encodeLine(const LineContext& context, std::span<const RgbPixel> line, int 
         // No clamping: values outside 0..255 go on into the choice.
         const std::size_t slot = 3 * static_cast<std::size_t>(x);
         c = {c.red + current[slot], c.green + current[slot + 1], c.blue + current[slot + 2]};
-        Chosen chosen = choose(setup, context.colours, context.tiles, context.tileSearch, c, x, y);
+        Chosen chosen = choose(setup, context.lanes, context.colours, context.tiles,
+                               context.tileSearch, c, x, y);
         if (setup.diffusionScale != 0) {
             diffuse(setup, c, chosen.colour, &current[slot], &below[slot]);
         }
@@ -280,7 +367,8 @@ bool encodePaletteMode(std::span<const RgbPixel> picture, std::int32_t width, st
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const LineContext context{setup, paletteColours, tiles, *tileSearch, output, width};
+    const PaletteLanes lanes = paletteLanes(setup, paletteColours);
+    const LineContext context{setup, lanes, paletteColours, tiles, *tileSearch, output, width};
     for (std::int32_t y = 0; y < lines; ++y) {
         const auto percent = static_cast<std::int32_t>(std::int64_t{y} * 100 / lines);
         if (progress && !progress(percent)) {

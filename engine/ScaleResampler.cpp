@@ -1,6 +1,7 @@
 #include "engine/Resampler.h"
 
 #include "engine/ResamplerDetail.h"
+#include "engine/VectorUnits.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,10 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#if TARVELO_X86_VECTORS
+#include <immintrin.h>
+#endif
 
 // The scaling resampler's numbers are fixed to the last bit, because a conversion must give the
 // same screen file on every machine and build: double precision throughout, with single-precision
@@ -46,6 +51,7 @@ struct Window {
     std::size_t tapCount = 0;
     float weightSum = 0.0f;
     bool repeatsPrevious = false; ///< same taps as the window before
+    bool consecutive = false;     ///< its taps read neighbouring dots, left to right
 };
 
 /// Window edge trunc((position) x size / count), cut toward zero. Both edges stay within
@@ -92,16 +98,27 @@ std::vector<Window> makeWindows(double size, double count, std::int32_t destinat
         const std::int64_t width = last - first + 1;
         Window& window = windows[static_cast<std::size_t>(d)];
         window.firstTap = taps.size();
-        window.tapCount = static_cast<std::size_t>(width);
         for (std::int64_t k = 0; k < width; ++k) {
             double weight = tentWeight(k, width);
             if (singleWeights) {
                 weight = static_cast<float>(weight);
             }
+            window.weightSum = static_cast<float>(static_cast<double>(window.weightSum) + weight);
+            // The first position of a wider window weighs exactly 0: its products are +0, and
+            // adding +0 to a sum that starts at +0 and only grows changes nothing, so it is
+            // left out.
+            if (weight == 0.0) {
+                continue;
+            }
             // Positions outside the picture repeat its edge dot or line.
             const std::int64_t index = std::clamp<std::int64_t>(first + k, 0, sourceCount - 1);
             taps.push_back({static_cast<std::int32_t>(index), weight});
-            window.weightSum = static_cast<float>(static_cast<double>(window.weightSum) + weight);
+        }
+        window.tapCount = taps.size() - window.firstTap;
+        window.consecutive = true;
+        for (std::size_t t = 1; t < window.tapCount; ++t) {
+            const std::int64_t step = taps[window.firstTap + t].index - taps[window.firstTap].index;
+            window.consecutive = window.consecutive && step == static_cast<std::int64_t>(t);
         }
         window.repeatsPrevious =
             d > 0 && sameTaps(windows[static_cast<std::size_t>(d) - 1], window, taps);
@@ -136,47 +153,128 @@ ScaleWindows makeScaleWindows(std::int32_t sw, std::int32_t sh, std::int32_t dw,
     return result;
 }
 
-using ChannelSums = std::array<double, 3>;
+/// A dot's red, green and blue sums (and a fourth lane that sums the zero top byte, so that the
+/// three fill one 256-bit register; it is never read).
+using ChannelSums = std::array<double, 4>;
+
+/// The three channels of a dot, each as a double.
+ChannelSums channelsOf(RgbPixel dot) {
+    return {static_cast<double>(redOf(dot)), static_cast<double>(greenOf(dot)),
+            static_cast<double>(blueOf(dot)), 0.0};
+}
+
+/// A source line's sums across every distinct column window: for each window, channel times
+/// weight added tap by tap in window order.
+void columnSumsPlain(const RgbPixel* line, const ScaleWindows& windows, ChannelSums* sums) {
+    for (const std::size_t j : windows.distinctColumns) {
+        const Window& column = windows.columns[j];
+        const Tap* taps = &windows.columnTaps[column.firstTap];
+        ChannelSums sum{};
+        for (std::size_t t = 0; t < column.tapCount; ++t) {
+            const ChannelSums values = channelsOf(line[taps[t].index]);
+            for (std::size_t c = 0; c < 4; ++c) {
+                sum[c] += values[c] * taps[t].weight;
+            }
+        }
+        sums[j] = sum;
+    }
+}
+
+/// Adds `weight` times each line sum to the window sums, element by element.
+void addWeightedPlain(double weight, const ChannelSums* from, ChannelSums* to, std::size_t count) {
+    for (std::size_t j = 0; j < count; ++j) {
+        for (std::size_t c = 0; c < 4; ++c) {
+            to[j][c] += weight * from[j][c];
+        }
+    }
+}
+
+#if TARVELO_X86_VECTORS
+// The same two loops with the channels in the lanes of one register. Each lane does exactly what
+// the plain loop does for its channel (the same products, added in the same order; AVX2 has no
+// fused multiply-add), so the sums are the same to the last bit.
+/// Red, green, blue and the zero top byte of a dot, each times the weight.
+__attribute__((target("avx2"))) inline __m256d weightedDot(RgbPixel dot, double weight) {
+    const __m128i channels = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(dot)));
+    return _mm256_mul_pd(_mm256_cvtepi32_pd(channels), _mm256_set1_pd(weight));
+}
+
+__attribute__((target("avx2"))) void
+columnSumsAvx2(const RgbPixel* line, const ScaleWindows& windows, ChannelSums* sums) {
+    for (const std::size_t j : windows.distinctColumns) {
+        const Window& column = windows.columns[j];
+        const Tap* taps = &windows.columnTaps[column.firstTap];
+        __m256d sum = _mm256_setzero_pd();
+        if (column.consecutive) {
+            // Most windows: the dots follow each other, so no index is looked up.
+            const RgbPixel* dots = line + taps[0].index;
+            std::size_t t = 0;
+            for (; t + 2 <= column.tapCount; t += 2) {
+                sum = _mm256_add_pd(sum, weightedDot(dots[t], taps[t].weight));
+                sum = _mm256_add_pd(sum, weightedDot(dots[t + 1], taps[t + 1].weight));
+            }
+            if (t < column.tapCount) {
+                sum = _mm256_add_pd(sum, weightedDot(dots[t], taps[t].weight));
+            }
+        } else {
+            for (std::size_t t = 0; t < column.tapCount; ++t) {
+                sum = _mm256_add_pd(sum, weightedDot(line[taps[t].index], taps[t].weight));
+            }
+        }
+        _mm256_storeu_pd(sums[j].data(), sum);
+    }
+}
+
+__attribute__((target("avx2"))) void addWeightedAvx2(double weight, const ChannelSums* from,
+                                                     ChannelSums* to, std::size_t count) {
+    const __m256d weights = _mm256_set1_pd(weight);
+    for (std::size_t j = 0; j < count; ++j) {
+        const __m256d product = _mm256_mul_pd(weights, _mm256_loadu_pd(from[j].data()));
+        _mm256_storeu_pd(to[j].data(), _mm256_add_pd(_mm256_loadu_pd(to[j].data()), product));
+    }
+}
+#endif
+
+/// The loops this processor runs fastest; every choice gives the same sums.
+struct SumLoops {
+    void (*columnSums)(const RgbPixel*, const ScaleWindows&, ChannelSums*) = columnSumsPlain;
+    void (*addWeighted)(double, const ChannelSums*, ChannelSums*, std::size_t) = addWeightedPlain;
+};
+
+SumLoops sumLoopsFor(VectorUnits units) {
+#if TARVELO_X86_VECTORS
+    if (units.avx2) {
+        return {columnSumsAvx2, addWeightedAvx2};
+    }
+#endif
+    static_cast<void>(units);
+    return {};
+}
 
 /// The weighted sums of the most recently used source line across every column window. The
 /// windows of consecutive destination lines share their edge line and move only forward, so
 /// keeping one line computes every source line's sums once, whatever the scale.
 class LineSums {
 public:
-    LineSums(const SourceLines& source, std::int32_t sw, const ScaleWindows& windows)
-        : m_source(source), m_windows(windows), m_scratch(static_cast<std::size_t>(sw)),
-          m_sums(windows.columns.size()) {}
+    LineSums(const SourceLines& source, std::int32_t sw, const ScaleWindows& windows,
+             const SumLoops& loops)
+        : m_source(source), m_windows(windows), m_loops(loops),
+          m_scratch(static_cast<std::size_t>(sw)), m_sums(windows.columns.size()) {}
 
     const std::vector<ChannelSums>& of(std::int32_t line) {
         if (line != m_line) {
-            compute(m_source.line(line, m_scratch.data()));
+            m_loops.columnSums(m_source.line(line, m_scratch.data()), m_windows, m_sums.data());
             m_line = line;
         }
         return m_sums;
     }
 
 private:
-    void compute(const RgbPixel* line) {
-        for (const std::size_t j : m_windows.distinctColumns) {
-            const Window& column = m_windows.columns[j];
-            double red = 0.0;
-            double green = 0.0;
-            double blue = 0.0;
-            const Tap* taps = &m_windows.columnTaps[column.firstTap];
-            for (std::size_t t = 0; t < column.tapCount; ++t) {
-                const RgbPixel dot = line[taps[t].index];
-                const double weight = taps[t].weight;
-                red += redOf(dot) * weight;
-                green += greenOf(dot) * weight;
-                blue += blueOf(dot) * weight;
-            }
-            m_sums[j] = {red, green, blue};
-        }
-    }
-
     const SourceLines& m_source;
     const ScaleWindows& m_windows;
+    const SumLoops& m_loops;
     std::vector<RgbPixel> m_scratch;
+    // Columns that repeat the one before keep zeros here; their dots are copied, never computed.
     std::vector<ChannelSums> m_sums;
     std::int32_t m_line = -1;
 };
@@ -192,9 +290,11 @@ std::uint32_t channelOf(double sum, double totalWeight) {
 class LineScaler {
 public:
     LineScaler(const SourceLines& source, std::int32_t sw, const ScaleWindows& windows,
-               std::span<RgbPixel> destination, std::int32_t dw, std::uint32_t mask)
-        : m_windows(windows), m_lineSums(source, sw, windows), m_destination(destination), m_dw(dw),
-          m_mask(mask), m_windowSums(static_cast<std::size_t>(dw)) {}
+               const SumLoops& loops, std::span<RgbPixel> destination, std::int32_t dw,
+               std::uint32_t mask)
+        : m_windows(windows), m_loops(loops), m_lineSums(source, sw, windows, loops),
+          m_destination(destination), m_dw(dw), m_mask(mask),
+          m_windowSums(static_cast<std::size_t>(dw)) {}
 
     /// Destination line i: each dot's window sums gather the line sums of the window's source
     /// lines in order, each weighted by its line weight.
@@ -204,11 +304,9 @@ public:
         for (std::size_t t = 0; t < line.tapCount; ++t) {
             const Tap& lineTap = m_windows.lineTaps[line.firstTap + t];
             const std::vector<ChannelSums>& sums = m_lineSums.of(lineTap.index);
-            for (const std::size_t j : m_windows.distinctColumns) {
-                for (std::size_t c = 0; c < 3; ++c) {
-                    m_windowSums[j][c] += lineTap.weight * sums[j][c];
-                }
-            }
+            // Every column, repeated ones too: one straight pass is cheaper than skipping.
+            m_loops.addWeighted(lineTap.weight, sums.data(), m_windowSums.data(),
+                                m_windowSums.size());
         }
         RgbPixel* to = &m_destination[lineStart(i, m_dw)];
         for (std::size_t j = 0; j < m_windowSums.size(); ++j) {
@@ -230,6 +328,7 @@ public:
 
 private:
     const ScaleWindows& m_windows;
+    const SumLoops& m_loops;
     LineSums m_lineSums;
     std::span<RgbPixel> m_destination;
     std::int32_t m_dw;
@@ -257,9 +356,9 @@ bool scaleAlone(LineScaler& scaler, std::int32_t dh, const ProgressCallback& pro
 /// A stop is passed to the other thread, which ends before its next line. Returns nothing when
 /// the second thread could not be started (nothing has been written then).
 std::optional<bool> scaleShared(LineScaler& scaler, const SourceLines& source, std::int32_t sw,
-                                const ScaleWindows& windows, std::span<RgbPixel> destination,
-                                std::int32_t dw, std::int32_t dh, std::uint32_t mask,
-                                const ProgressCallback& progress) {
+                                const ScaleWindows& windows, const SumLoops& loops,
+                                std::span<RgbPixel> destination, std::int32_t dw, std::int32_t dh,
+                                std::uint32_t mask, const ProgressCallback& progress) {
     const std::int32_t split = (dh + 1) / 2;
     std::atomic<bool> stop{false};
     std::atomic<std::int32_t> lowerDone{split}; // the first lower line not yet scaled
@@ -267,7 +366,7 @@ std::optional<bool> scaleShared(LineScaler& scaler, const SourceLines& source, s
     try {
         lower = std::thread([&] {
             try {
-                LineScaler lowerScaler(source, sw, windows, destination, dw, mask);
+                LineScaler lowerScaler(source, sw, windows, loops, destination, dw, mask);
                 for (std::int32_t i = split; i < dh && !stop.load(); ++i) {
                     lowerScaler.scale(i);
                     lowerDone.store(i + 1);
@@ -321,10 +420,11 @@ bool resampling::scaleLines(const SourceLines& source, std::int32_t sw, std::int
         return true;
     }
     const ScaleWindows windows = makeScaleWindows(sw, sh, dw, dh);
-    LineScaler scaler(source, sw, windows, destination, dw, mask);
+    const SumLoops loops = sumLoopsFor(vectorUnits());
+    LineScaler scaler(source, sw, windows, loops, destination, dw, mask);
     if (threads >= 2 && dh >= 2 && std::int64_t{sw} * sh >= SharedWorkMinimum) {
-        if (const std::optional<bool> done =
-                scaleShared(scaler, source, sw, windows, destination, dw, dh, mask, progress)) {
+        if (const std::optional<bool> done = scaleShared(scaler, source, sw, windows, loops,
+                                                         destination, dw, dh, mask, progress)) {
             return *done;
         }
     }

@@ -1,7 +1,14 @@
 #include "engine/YjkLuminance.h"
 
+#include "engine/VectorUnits.h"
+
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+
+#if TARVELO_X86_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace tarvelo {
 namespace {
@@ -50,16 +57,11 @@ SearchWindow errorCorrectionWindow(CarriedDot dot, int j, int k) {
             static_cast<int>(std::clamp<std::int64_t>(lastNegative + 1, 0, 254))};
 }
 
-int errorCorrectionLuminance(CarriedDot dot, int j, int k) {
-    // The Y whose rebuilt colour is nearest the source, searched in the window that holds it.
-    // Blue is rebuilt as (50n - 20J - 10K) / 38, not the decoder's (5n - 2J - K) / 4; the
-    // candidates run from 0 to 254 and the search starts from the distance 195075 (3 x 255^2),
-    // so a dot whose every candidate is farther than that keeps Y = 0; ties keep the smaller n.
-    // Scanning the window in the same order with the same strict comparison gives the same n as
-    // scanning every candidate. Sums in 64 bits: a carried error can push a channel far enough
-    // out of range to overflow 32-bit squares.
-    const SearchWindow window = errorCorrectionWindow(dot, j, k);
-    std::int64_t bestDistance = 195075;
+// The search starts from this distance (3 x 255^2): a candidate must come strictly below it.
+constexpr std::int64_t SearchStart = 195075;
+
+int scanWindow(CarriedDot dot, int j, int k, SearchWindow window) {
+    std::int64_t bestDistance = SearchStart;
     int best = 0;
     for (int n = window.first; n <= window.last; ++n) {
         const std::int64_t red = n + j - dot.red;
@@ -72,6 +74,83 @@ int errorCorrectionLuminance(CarriedDot dot, int j, int k) {
         }
     }
     return best;
+}
+
+#if TARVELO_X86_VECTORS
+// Channels this far from zero keep every difference of the vector scan within +-37837, whose
+// three squares add up below 2^32; the carried errors of the encoder's 16-bit rows stay inside.
+constexpr int VectorChannelLimit = 37000;
+
+/// The same scan, eight candidates at a time in 32-bit lanes. Distances are unsigned 32-bit
+/// (exact within the channel limit above). Blue's quotient: the numerator (|50n - 20J - 10K| <=
+/// 20380) is exact in single precision, and the correctly rounded quotient of it by 38 lies
+/// within 0.00004 of the exact one, which is an integer or at least 1/38 away from every
+/// integer; truncating it therefore gives the integer division's result. Each group of eight
+/// gives its smallest distance and the first candidate with it; a later group replaces the best
+/// only when strictly smaller, so ties keep the smaller n as the scan does.
+__attribute__((target("avx2"))) int scanWindowAvx2(CarriedDot dot, int j, int k,
+                                                   SearchWindow window) {
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i redOffset = _mm256_set1_epi32(j - dot.red);
+    const __m256i greenOffset = _mm256_set1_epi32(k - dot.green);
+    const __m256i blueOffset = _mm256_set1_epi32(-20 * j - 10 * k);
+    const __m256i fifty = _mm256_set1_epi32(50);
+    const __m256i blue = _mm256_set1_epi32(dot.blue);
+    const __m256i last = _mm256_set1_epi32(window.last);
+    const __m256 divisor = _mm256_set1_ps(38.0f);
+    auto bestDistance = static_cast<std::uint32_t>(SearchStart);
+    int best = 0;
+    for (int first = window.first; first <= window.last; first += 8) {
+        const __m256i n = _mm256_add_epi32(_mm256_set1_epi32(first), steps);
+        const __m256i red = _mm256_add_epi32(n, redOffset);
+        const __m256i green = _mm256_add_epi32(n, greenOffset);
+        const __m256i numerator = _mm256_add_epi32(_mm256_mullo_epi32(n, fifty), blueOffset);
+        const __m256i quotient =
+            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(numerator), divisor));
+        const __m256i blueDifference = _mm256_sub_epi32(quotient, blue);
+        const __m256i squares = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(red, red), _mm256_mullo_epi32(green, green)),
+            _mm256_mullo_epi32(blueDifference, blueDifference));
+        // Candidates past the window take the largest distance.
+        const __m256i distance = _mm256_or_si256(squares, _mm256_cmpgt_epi32(n, last));
+        __m256i least =
+            _mm256_min_epu32(distance, _mm256_permute2x128_si256(distance, distance, 1));
+        least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0x4E));
+        least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0xB1));
+        const auto smallest = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(least));
+        if (smallest < bestDistance) {
+            const auto equal = static_cast<unsigned>(
+                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(distance, least))));
+            bestDistance = smallest;
+            best = first + std::countr_zero(equal);
+        }
+    }
+    return best;
+}
+
+bool withinVectorLimit(CarriedDot dot) {
+    const auto within = [](int channel) {
+        return channel > -VectorChannelLimit && channel < VectorChannelLimit;
+    };
+    return within(dot.red) && within(dot.green) && within(dot.blue);
+}
+#endif
+
+int errorCorrectionLuminance(CarriedDot dot, int j, int k) {
+    // The Y whose rebuilt colour is nearest the source, searched in the window that holds it.
+    // Blue is rebuilt as (50n - 20J - 10K) / 38, not the decoder's (5n - 2J - K) / 4; the
+    // candidates run from 0 to 254 and the search starts from the distance 195075 (3 x 255^2),
+    // so a dot whose every candidate is farther than that keeps Y = 0; ties keep the smaller n.
+    // Scanning the window in the same order with the same strict comparison gives the same n as
+    // scanning every candidate. Sums in 64 bits: a carried error can push a channel far enough
+    // out of range to overflow 32-bit squares.
+    const SearchWindow window = errorCorrectionWindow(dot, j, k);
+#if TARVELO_X86_VECTORS
+    if (withinVectorLimit(dot) && vectorUnits().avx2) {
+        return scanWindowAvx2(dot, j, k, window);
+    }
+#endif
+    return scanWindow(dot, j, k, window);
 }
 
 int powerfulLuminance(CarriedDot dot, int j, int k) {

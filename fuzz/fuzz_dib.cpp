@@ -5,9 +5,11 @@
 #include "pipeline/SourcePictureStore.h"
 #include "tests/support/SilentFeedback.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -18,8 +20,8 @@ void checkPicture(const std::optional<tarvelo::Picture>& picture) {
         return;
     }
     // Every dot must be there and have bits 24..31 clear.
-    const std::size_t expected = static_cast<std::size_t>(picture->width) *
-                                 static_cast<std::size_t>(picture->height);
+    const std::size_t expected =
+        static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height);
     if (picture->pixels.size() != expected) {
         __builtin_trap();
     }
@@ -42,10 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SourcePictureStore sources;
     testing::SilentFeedback feedback;
     const int index = sources.loadBmpFile(path, feedback);
+    sources.setFileHolding(FileHolding::Mapped);
+    const int mapped = sources.loadBmpFile(path, feedback);
+    if ((index >= 0) != (mapped >= 0)) {
+        std::abort(); // a mapped file is taken or refused as the file read into memory is
+    }
     if (index >= 0) {
         const SourcePictureSlot& slot = sources.slot(index);
+        if (!std::equal(slot.dibBlock.begin(), slot.dibBlock.end(),
+                        sources.slot(mapped).dibBlock.begin(),
+                        sources.slot(mapped).dibBlock.end())) {
+            std::abort();
+        }
         checkPicture(decodeDib(slot.dibBlock, slot.rowsOffset));
         sources.releaseSource(index);
+        sources.releaseSource(mapped);
     }
     checkPicture(decodeDib(std::span(data, size), std::nullopt));
     return 0;

@@ -2,11 +2,13 @@
 
 #include "engine/ByteOrder.h"
 
+#include <algorithm>
 #include <cassert>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <new>
-#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace tarvelo {
@@ -24,27 +26,59 @@ bool validIndex(int index) {
     return index >= 0 && index < SourcePictureStore::SlotCount;
 }
 
-/// Folders and devices are not pictures; opening them would "succeed" on some systems.
-bool isPlainFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
-/// The file's length, or nothing when it cannot be told (a folder, a pipe).
-std::optional<std::uint64_t> fileLength(std::ifstream& file) {
-    file.seekg(0, std::ios::end);
-    const std::streamoff end = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (!file || end < 0) {
-        return std::nullopt;
+/// An open file, closed when it goes.
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path)
+        : m_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    ~OpenFile() {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor);
+        }
     }
-    return static_cast<std::uint64_t>(end);
-}
+    OpenFile(OpenFile&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
 
-/// Reads up to `block.size()` bytes; a shorter read leaves the rest as it was (zeros).
-void readAvailable(std::ifstream& file, std::vector<std::uint8_t>& block) {
-    file.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
-}
+    int descriptor() const { return m_descriptor; }
+
+    /// Folders, devices and pipes are not pictures, though opening them succeeds (a pipe opens
+    /// without waiting for a writer, as the file is opened not to block).
+    bool isPlainFile() const {
+        struct stat status {};
+        return m_descriptor >= 0 && ::fstat(m_descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    }
+
+    /// The file's length as it stands now.
+    std::optional<std::uint64_t> length() const {
+        struct stat status {};
+        if (::fstat(m_descriptor, &status) != 0 || status.st_size < 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(status.st_size);
+    }
+
+    /// Reads up to `bytes.size()` bytes from `offset` on; returns how many came. The end of the
+    /// file or a failed read ends it early.
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t count = ::pread(m_descriptor, bytes.data() + got, bytes.size() - got,
+                                          static_cast<off_t>(offset + got));
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(count);
+        }
+        return got;
+    }
+
+private:
+    int m_descriptor;
+};
 
 /// The rows' place counted from the start of the DIB block; an offset that points into the
 /// file header itself means nothing.
@@ -56,26 +90,35 @@ std::optional<std::uint32_t> rowsOffsetOf(std::span<const std::uint8_t> fileHead
     return offBits - static_cast<std::uint32_t>(FileHeaderSize);
 }
 
-/// Peeks at the first two bytes and puts the read position back.
-bool startsWithBmpMagic(std::ifstream& file) {
-    char magic[2] = {0, 0};
-    file.read(magic, 2);
-    const bool bmp = file.gcount() == 2 && magic[0] == 'B' && magic[1] == 'M';
-    file.clear();
-    file.seekg(0);
-    return bmp;
+/// Opens a plain file for reading; a file that cannot be opened is told to the user here.
+std::optional<OpenFile> openPictureFile(const std::string& path, UserFeedback& feedback) {
+    std::optional<OpenFile> file(std::in_place, path);
+    if (!file->isPlainFile()) {
+        feedback.showMessage(path + " を開けません。", "Error", MessageOwner::None);
+        return std::nullopt;
+    }
+    return file;
 }
 
-/// Opens a plain file for reading; a file that cannot be opened is told to the user here.
-bool openPictureFile(std::ifstream& file, const std::string& path, UserFeedback& feedback) {
-    if (isPlainFile(path)) {
-        file.open(path, std::ios::binary);
+/// The block read into a buffer of its own. Only the bytes read are written once; a short read
+/// (the file shrank meanwhile) leaves zeros after them.
+std::optional<DibBlock> readBlock(const OpenFile& file, std::size_t size) {
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]);
+    if (!buffer) {
+        return std::nullopt;
     }
-    if (!file.is_open()) {
-        feedback.showMessage(path + " を開けません。", "Error", MessageOwner::None);
-        return false;
+    const std::size_t got = file.readAt(FileHeaderSize, std::span(buffer.get(), size));
+    std::fill(buffer.get() + got, buffer.get() + size, std::uint8_t{0});
+    return DibBlock(std::move(buffer), size);
+}
+
+/// The block as a view of the mapped file, or nothing when the file cannot be mapped.
+std::optional<DibBlock> mapBlock(const OpenFile& file, std::uint64_t length) {
+    std::unique_ptr<FileMapping> mapping = FileMapping::map(file.descriptor(), length);
+    if (!mapping) {
+        return std::nullopt;
     }
-    return true;
+    return DibBlock(std::move(mapping), FileHeaderSize);
 }
 
 } // namespace
@@ -93,31 +136,28 @@ int SourcePictureStore::loadBmpFile(const std::string& path, UserFeedback& feedb
     if (findFreeSourceSlot() < 0) {
         return -1;
     }
-    std::ifstream file;
-    if (!openPictureFile(file, path, feedback)) {
+    const std::optional<OpenFile> file = openPictureFile(path, feedback);
+    if (!file) {
         return -1;
     }
-    const std::optional<std::uint64_t> length = fileLength(file);
+    const std::optional<std::uint64_t> length = file->length();
     if (!length || *length < FileHeaderSize + InfoHeaderSize ||
         *length - FileHeaderSize > MaxBlockSize) {
         return -1;
     }
     std::array<std::uint8_t, FileHeaderSize> fileHeader{};
-    file.read(reinterpret_cast<char*>(fileHeader.data()),
-              static_cast<std::streamsize>(fileHeader.size()));
-    if (!file || fileHeader[0] != 'B' || fileHeader[1] != 'M') {
+    if (file->readAt(0, fileHeader) != fileHeader.size() || fileHeader[0] != 'B' ||
+        fileHeader[1] != 'M') {
         return -1;
     }
-    std::vector<std::uint8_t> block;
-    try {
-        block.resize(static_cast<std::size_t>(*length - FileHeaderSize));
-    } catch (const std::bad_alloc&) {
-        return -1;
-    } catch (const std::length_error&) {
-        return -1;
+    std::optional<DibBlock> block;
+    if (m_fileHolding == FileHolding::Mapped) {
+        block = mapBlock(*file, *length);
     }
-    readAvailable(file, block);
-    return adoptDibBlock(block, rowsOffsetOf(fileHeader), path);
+    if (!block) {
+        block = readBlock(*file, static_cast<std::size_t>(*length - FileHeaderSize));
+    }
+    return block ? adopt(std::move(*block), rowsOffsetOf(fileHeader), path) : -1;
 }
 
 int SourcePictureStore::loadPictureFile(const std::string& path, UserFeedback& feedback) {
@@ -127,28 +167,40 @@ int SourcePictureStore::loadPictureFile(const std::string& path, UserFeedback& f
     if (findFreeSourceSlot() < 0) {
         return -1;
     }
-    std::ifstream file;
-    if (!openPictureFile(file, path, feedback)) {
-        return -1;
+    bool bmp = false;
+    {
+        const std::optional<OpenFile> file = openPictureFile(path, feedback);
+        if (!file) {
+            return -1;
+        }
+        std::array<std::uint8_t, 2> magic{};
+        bmp = file->readAt(0, magic) == magic.size() && magic[0] == 'B' && magic[1] == 'M';
     }
-    if (startsWithBmpMagic(file)) {
-        file.close();
+    if (bmp) {
         return loadBmpFile(path, feedback);
     }
-    file.close();
     std::optional<std::vector<std::uint8_t>> converted = m_otherPictureReader(path);
     return converted ? adoptDibBlock(*converted, std::nullopt, path) : -1;
 }
 
 int SourcePictureStore::adoptDibBlock(std::vector<std::uint8_t>& block,
                                       std::optional<std::uint32_t> rowsOffset, std::string path) {
+    if (findFreeSourceSlot() < 0) {
+        return -1;
+    }
+    const int index = adopt(DibBlock(std::move(block)), rowsOffset, std::move(path));
+    block.clear();
+    return index;
+}
+
+int SourcePictureStore::adopt(DibBlock block, std::optional<std::uint32_t> rowsOffset,
+                              std::string path) {
     const int index = findFreeSourceSlot();
     if (index < 0) {
         return -1;
     }
     SourcePictureSlot& taken = m_slots[static_cast<std::size_t>(index)];
     taken.dibBlock = std::move(block);
-    block.clear();
     taken.path = std::move(path);
     taken.rowsOffset = rowsOffset;
     taken.referenceCount = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/UserFeedback.h"
+#include "pipeline/DibBlock.h"
 
 #include <array>
 #include <cstdint>
@@ -15,12 +16,22 @@ namespace tarvelo {
 /// header, or a clipboard DIB) with its length, the path it came from (empty for clipboard
 /// pictures) and how many holders it has. 0 holders means the slot is free.
 struct SourcePictureSlot {
-    std::vector<std::uint8_t> dibBlock;
+    DibBlock dibBlock;
     std::string path;
     std::int32_t referenceCount = 0;
     /// For a BMP file: where its file header says the pixel rows start, counted from the start
     /// of `dibBlock` (the header's offset less 14). Nothing for clipboard pictures.
     std::optional<std::uint32_t> rowsOffset;
+};
+
+/// How the store holds the bytes of a BMP file it loads.
+enum class FileHolding {
+    /// Read into memory: the picture stays as it was loaded, whatever later becomes of the file.
+    Copied,
+    /// Mapped: no copy is made, which suits a host that converts each picture right after
+    /// loading it. Should the file lose bytes meanwhile, they read as zeros, as after a short
+    /// read.
+    Mapped,
 };
 
 /// The loaded source pictures: 50 reference-counted slots. A conversion's caller holds one
@@ -57,7 +68,12 @@ public:
     /// With a reader set, `loadPictureFile` hands files without the "BM" magic to it (the
     /// programs set one that reads PNG, JPEG, GIF, ... through their toolkit). The standard
     /// library alone reads no other format, so without one such files are refused.
-    void setOtherPictureReader(OtherPictureReader reader) { m_otherPictureReader = std::move(reader); }
+    void setOtherPictureReader(OtherPictureReader reader) {
+        m_otherPictureReader = std::move(reader);
+    }
+
+    /// How BMP files loaded from now on are held (copied unless set).
+    void setFileHolding(FileHolding holding) { m_fileHolding = holding; }
 
     void addSourceReference(int index);
     /// One holder less; the block is released with the last one. A free slot is left alone.
@@ -67,8 +83,11 @@ public:
     bool isOccupied(int index) const;
 
 private:
+    int adopt(DibBlock block, std::optional<std::uint32_t> rowsOffset, std::string path);
+
     std::array<SourcePictureSlot, SlotCount> m_slots{};
     OtherPictureReader m_otherPictureReader;
+    FileHolding m_fileHolding = FileHolding::Copied;
 };
 
 /// The message callers show when `loadBmpFile` or `adoptDibBlock` returns -1.

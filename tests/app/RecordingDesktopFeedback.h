@@ -83,7 +83,7 @@ public:
     std::optional<ClipboardPicture> clipboardPicture() override { return clipboard; }
 
     void showOriginalPicture(const SourcePictureSlot& source) override {
-        originalPictures.push_back(source.dibBlock);
+        originalPictures.emplace_back(source.dibBlock.begin(), source.dibBlock.end());
     }
     void runScriptWindow(ProgramState&) override { ++scriptWindowRuns; }
 };

@@ -1,11 +1,13 @@
 #include "engine/DibDecoder.h"
 
 #include "support/BmpBuilder.h"
+#include "support/VectorUnitsAllowed.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 #include <random>
 #include <string>
@@ -158,6 +160,109 @@ TEST(DibDecoder, BitFieldDots) {
         ASSERT_EQ(picture->pixels.size(), 1u);
         const RgbPixel p = picture->pixels[0];
         EXPECT_EQ((std::array<int, 3>{redOf(p), greenOf(p), blueOf(p)}), c.rgb);
+    }
+}
+
+/// A dot as the plain reading of the format gives it: its index or value taken bit by bit from
+/// the row, a table entry (black past the table) or each mask's field scaled to 0..255.
+RgbPixel plainDot(const Bytes& row, int x, int bits, const std::vector<RgbPixel>& table,
+                  const std::array<std::uint32_t, 3>& masks) {
+    std::uint32_t value = 0;
+    for (int bit = 0; bit < bits; ++bit) {
+        // Indexed dots are read most significant bit first; wider dots are little-endian words.
+        const int at = bits < 8 ? x * bits + bit : x * bits + (bits - 1 - bit) / 8 * 8 + bit % 8;
+        value = value << 1 | ((row[static_cast<std::size_t>(at / 8)] >> (7 - at % 8)) & 1u);
+    }
+    if (bits <= 8) {
+        return value < table.size() ? table[value] : Black;
+    }
+    if (bits == 24) {
+        return makeRgbPixel(value >> 16 & 0xFF, value >> 8 & 0xFF, value & 0xFF);
+    }
+    std::array<std::uint32_t, 3> channels{};
+    for (std::size_t c = 0; c < 3; ++c) {
+        if (masks[c] != 0) {
+            const int shift = std::countr_zero(masks[c]);
+            const std::uint64_t field = (value & masks[c]) >> shift;
+            channels[c] = static_cast<std::uint32_t>(field * 255 / (masks[c] >> shift));
+        }
+    }
+    return makeRgbPixel(channels[0], channels[1], channels[2]);
+}
+
+void expectRowsMatchThePlainReading() {
+    struct Case {
+        std::uint16_t bits;
+        std::optional<std::array<std::uint32_t, 3>> masks; // compression 3 when given
+    };
+    const Case cases[] = {
+        {1, {}},
+        {4, {}},
+        {8, {}},
+        {16, {}},
+        {16, std::array<std::uint32_t, 3>{0xF800, 0x07E0, 0x001F}},
+        {16, std::array<std::uint32_t, 3>{0x000F, 0x0FF0, 0xF000}},
+        {24, {}},
+        {32, {}},
+        {32, std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF}},
+        {32, std::array<std::uint32_t, 3>{0xFF, 0xFF00, 0xFF0000}},
+        {32, std::array<std::uint32_t, 3>{0xFFE00000, 0x001FFC00, 0x000003FF}},
+        {32, std::array<std::uint32_t, 3>{0x7F000000, 0, 0x00FFFFFF}},
+    };
+    std::mt19937 random(31);
+    for (const Case& c : cases) {
+        for (int round = 0; round < 12; ++round) {
+            const int width = 1 + static_cast<int>(random() % 37);
+            const int height = 1 + static_cast<int>(random() % 4);
+            SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(width) + " x " +
+                         std::to_string(height));
+            const std::uint32_t tableLength = c.bits <= 8 ? random() % (1u << c.bits) + 1 : 0;
+            Bytes block = dibHeader({.width = width,
+                                     .height = height,
+                                     .bits = c.bits,
+                                     .compression = c.masks ? 3u : 0u,
+                                     .colourCount = tableLength});
+            const std::array<std::uint32_t, 3> masks =
+                c.masks        ? *c.masks
+                : c.bits == 16 ? std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
+                               : std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
+            if (c.masks) {
+                for (const std::uint32_t mask : masks) {
+                    appendLe32(block, mask);
+                }
+            }
+            std::vector<RgbPixel> table(tableLength);
+            for (RgbPixel& colour : table) {
+                colour = random() & 0xFFFFFFu;
+            }
+            appendColours(block, table);
+            const std::size_t stride = (static_cast<std::size_t>(width) * c.bits + 31) / 32 * 4;
+            std::vector<Bytes> rows(static_cast<std::size_t>(height), Bytes(stride));
+            for (Bytes& row : rows) {
+                std::generate(row.begin(), row.end(), [&] { return random() & 0xFFu; });
+                append(block, row);
+            }
+            const std::optional<Picture> picture = decodeDib(block);
+            ASSERT_TRUE(picture.has_value());
+            for (int y = 0; y < height; ++y) {
+                const Bytes& row = rows[static_cast<std::size_t>(height - 1 - y)];
+                for (int x = 0; x < width; ++x) {
+                    ASSERT_EQ(picture->pixels[static_cast<std::size_t>(y * width + x)],
+                              plainDot(row, x, c.bits, table, masks))
+                        << "dot " << x << ", line " << y;
+                }
+            }
+        }
+    }
+}
+
+// Every dot layout, on rows of random bytes and widths, against the plain reading of each dot;
+// with and without the vector units.
+TEST(DibDecoder, RowsOfEveryLayoutMatchThePlainReading) {
+    for (const bool vectors : {true, false}) {
+        SCOPED_TRACE(vectors ? "vector units" : "plain loops");
+        const testing::VectorUnitsAllowed use(vectors);
+        expectRowsMatchThePlainReading();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/PaletteModeFixtures.h"
 #include "support/SamePicture.h"
+#include "support/VectorUnitsAllowed.h"
 
 #include <gtest/gtest.h>
 
@@ -61,13 +62,17 @@ void expectSameAsReference(const std::vector<RgbPixel>& picture, int width, int 
     const std::vector<HalfToneTile> tiles =
         sixteen && settings.meshTile != 0 ? tilesOf(settings) : std::vector<HalfToneTile>{};
     const std::size_t dots = static_cast<std::size_t>(width) * static_cast<std::size_t>(lines);
-    std::vector<std::uint8_t> actual(sixteen ? (dots + 1) / 2 : dots, 0);
-    ASSERT_TRUE(
-        encodePaletteMode(picture, width, lines, actual, settings, keepGoing, colours, tiles));
-    EXPECT_EQ(firstDifferingDot(
-                  actual, referencePaletteEncode(picture, width, lines, settings, colours, tiles),
-                  width, sixteen ? 2 : 1),
-              "");
+    const std::vector<std::uint8_t> expected =
+        referencePaletteEncode(picture, width, lines, settings, colours, tiles);
+    // The nearest-entry search has a vector form where the processor allows; both must agree.
+    for (const bool vectors : {true, false}) {
+        SCOPED_TRACE(vectors ? "vector units" : "plain loops");
+        const testing::VectorUnitsAllowed use(vectors);
+        std::vector<std::uint8_t> actual(sixteen ? (dots + 1) / 2 : dots, 0);
+        ASSERT_TRUE(
+            encodePaletteMode(picture, width, lines, actual, settings, keepGoing, colours, tiles));
+        EXPECT_EQ(firstDifferingDot(actual, expected, width, sixteen ? 2 : 1), "");
+    }
 }
 
 TEST(PaletteModeEncoder, SmallPicturesWithDitherAndDiffusionMatchTheReference) {

@@ -1,6 +1,7 @@
 #include "engine/Resampler.h"
 
 #include "support/SamePicture.h"
+#include "support/VectorUnitsAllowed.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ Canvas referenceScale(const Canvas& source, int dw, int dh, std::uint32_t colorP
     return result;
 }
 
-TEST(ResampleScale, MatchesThePlainComputationOnRandomPictures) {
+void expectScaleMatchesTheReference() {
     std::mt19937 random(2024);
     // Narrow sources stretched wide, where neighbouring columns read the same dots.
     for (const auto& [sw, sh, dw, dh] :
@@ -206,10 +207,20 @@ TEST(ResampleScale, MatchesThePlainComputationOnRandomPictures) {
                           referenceScale(source, dw, dh, precision));
     }
     // Screen-sized shrinks by non-integer factors.
-    for (const auto& [sw, sh] : {std::pair{640, 480}, std::pair{333, 250}}) {
+    for (const auto& [sw, sh] : {std::pair{640, 480}, std::pair{333, 250}, std::pair{1000, 700}}) {
         const Canvas source = randomPicture(sw, sh, random);
         expectSamePicture(run(resampleScale, source, 256, 212),
                           referenceScale(source, 256, 212, 0));
+    }
+}
+
+// Both the plain loops and the vector ones (where the processor has them) against the plain
+// per-dot computation.
+TEST(ResampleScale, MatchesThePlainComputationOnRandomPictures) {
+    for (const bool vectors : {true, false}) {
+        SCOPED_TRACE(vectors ? "vector units" : "plain loops");
+        const testing::VectorUnitsAllowed use(vectors);
+        expectScaleMatchesTheReference();
     }
 }
 
@@ -459,8 +470,8 @@ TEST(ResampleScale, TwoThreadsGiveTheSameDotsAndProgress) {
             return true;
         };
         Canvas shared(dw, dh);
-        EXPECT_TRUE(resample(ResampleMethod::Scale, CopyingLines(source), sw, sh, shared.pixels,
-                             dw, dh, recording, 1, 2));
+        EXPECT_TRUE(resample(ResampleMethod::Scale, CopyingLines(source), sw, sh, shared.pixels, dw,
+                             dh, recording, 1, 2));
         std::vector<std::int32_t> expected;
         for (int i = 0; i < dh; ++i) {
             expected.push_back(i * 100 / dh);

@@ -1,5 +1,7 @@
 #include "engine/YjkLuminance.h"
 
+#include "support/VectorUnitsAllowed.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -121,26 +123,36 @@ TEST(YjkLuminance, ErrorCorrectionSearchMatchesTheFullScan) {
         const int j = static_cast<int>(random() % 512) - 256;
         const int k = static_cast<int>(random() % 512) - 256;
         const int expected = plainErrorCorrection(dot, j, k);
-        const int actual = yjkLuminance(Algorithm::ErrorCorrection, dot, j, k);
-        if (actual != expected) {
-            FAIL() << "dot " << dot.red << ", " << dot.green << ", " << dot.blue << " J " << j
-                   << " K " << k << ": " << actual << " instead of " << expected;
+        // The search with the vector units where the processor has them, then without.
+        for (const bool vectors : {true, false}) {
+            allowVectorUnits(vectors);
+            const int actual = yjkLuminance(Algorithm::ErrorCorrection, dot, j, k);
+            if (actual != expected) {
+                allowVectorUnits(true);
+                FAIL() << "dot " << dot.red << ", " << dot.green << ", " << dot.blue << " J " << j
+                       << " K " << k << (vectors ? " (vector units)" : "") << ": " << actual
+                       << " instead of " << expected;
+            }
         }
     }
+    allowVectorUnits(true);
 }
 
 TEST(YjkLuminance, ErrorCorrectionSearchMatchesOnEveryGreyAndDifference) {
     // Greys and pure colours with every J and K on a fine grid: the ties and the blue
-    // truncation near zero that random values rarely hit.
+    // truncation near zero that random values rarely hit; with and without the vector units.
     for (int v = -8; v <= 263; v += 3) {
         for (int j = -256; j <= 255; j += 9) {
             for (int k = -256; k <= 255; k += 11) {
                 for (const CarriedDot dot :
                      {CarriedDot{v, v, v}, CarriedDot{v, 0, 255 - v}, CarriedDot{255 - v, v, 0}}) {
-                    ASSERT_EQ(yjkLuminance(Algorithm::ErrorCorrection, dot, j, k),
-                              plainErrorCorrection(dot, j, k))
-                        << "dot " << dot.red << ", " << dot.green << ", " << dot.blue << " J " << j
-                        << " K " << k;
+                    const int expected = plainErrorCorrection(dot, j, k);
+                    for (const bool vectors : {true, false}) {
+                        const testing::VectorUnitsAllowed use(vectors);
+                        ASSERT_EQ(yjkLuminance(Algorithm::ErrorCorrection, dot, j, k), expected)
+                            << "dot " << dot.red << ", " << dot.green << ", " << dot.blue << " J "
+                            << j << " K " << k << (vectors ? " (vector units)" : "");
+                    }
                 }
             }
         }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,21 +37,32 @@ protected:
     SourcePictureStore store;
 };
 
-TEST_F(SourcePictureStoreTest, KeepsTheFileWithoutItsFileHeader) {
-    const std::string path = smallBmp();
-    const Bytes file = testing::readFile(path);
-    const int index = store.loadBmpFile(path, feedback);
-    ASSERT_EQ(index, 0);
-    const SourcePictureSlot& slot = store.slot(index);
-    EXPECT_EQ(slot.dibBlock, Bytes(file.begin() + 14, file.end()));
-    EXPECT_EQ(slot.path, path);
-    EXPECT_EQ(slot.referenceCount, 1);
-    EXPECT_EQ(slot.rowsOffset, 40u); // the file header says 54
-    EXPECT_TRUE(feedback.messages.empty());
+const FileHolding Holdings[] = {FileHolding::Copied, FileHolding::Mapped};
 
-    const std::optional<Picture> picture = decodeDib(slot.dibBlock, slot.rowsOffset);
-    ASSERT_TRUE(picture.has_value());
-    EXPECT_EQ(picture->pixels, SmallPicture);
+std::string nameOf(FileHolding holding) {
+    return holding == FileHolding::Copied ? "copied" : "mapped";
+}
+
+TEST_F(SourcePictureStoreTest, KeepsTheFileWithoutItsFileHeader) {
+    for (const FileHolding holding : Holdings) {
+        SCOPED_TRACE(nameOf(holding));
+        store.setFileHolding(holding);
+        const std::string path = smallBmp();
+        const Bytes file = testing::readFile(path);
+        const int index = store.loadBmpFile(path, feedback);
+        ASSERT_EQ(index, 0);
+        const SourcePictureSlot& slot = store.slot(index);
+        EXPECT_EQ(slot.dibBlock, Bytes(file.begin() + 14, file.end()));
+        EXPECT_EQ(slot.path, path);
+        EXPECT_EQ(slot.referenceCount, 1);
+        EXPECT_EQ(slot.rowsOffset, 40u); // the file header says 54
+        EXPECT_TRUE(feedback.messages.empty());
+
+        const std::optional<Picture> picture = decodeDib(slot.dibBlock, slot.rowsOffset);
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_EQ(picture->pixels, SmallPicture);
+        store.releaseSource(index);
+    }
 }
 
 TEST_F(SourcePictureStoreTest, FileLengthMagicAndPixelOffset) {
@@ -82,20 +95,24 @@ TEST_F(SourcePictureStoreTest, FileLengthMagicAndPixelOffset) {
         {"magic reversed", reversed, false, 0, {}},
         {"empty", Bytes{}, false, 0, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = folder.file("case.bmp");
-        testing::writeFile(path, c.bytes);
-        const int index = store.loadBmpFile(path, feedback);
-        EXPECT_TRUE(feedback.messages.empty());
-        if (!c.accepted) {
-            EXPECT_EQ(index, -1);
-            continue;
+    for (const FileHolding holding : Holdings) {
+        store.setFileHolding(holding);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(nameOf(holding) + " " + c.name);
+            const std::string path = folder.file("case.bmp");
+            testing::writeFile(path, c.bytes);
+            const int index = store.loadBmpFile(path, feedback);
+            EXPECT_TRUE(feedback.messages.empty());
+            if (!c.accepted) {
+                EXPECT_EQ(index, -1);
+                continue;
+            }
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(store.slot(index).dibBlock, Bytes(c.bytes.begin() + 14, c.bytes.end()));
+            EXPECT_EQ(store.slot(index).dibBlock.size(), c.blockSize);
+            EXPECT_EQ(store.slot(index).rowsOffset, c.rowsOffset);
+            store.releaseSource(index);
         }
-        ASSERT_GE(index, 0);
-        EXPECT_EQ(store.slot(index).dibBlock.size(), c.blockSize);
-        EXPECT_EQ(store.slot(index).rowsOffset, c.rowsOffset);
-        store.releaseSource(index);
     }
 }
 
@@ -184,10 +201,42 @@ TEST_F(SourcePictureStoreTest, HoldsFiftyPicturesAndThenRefuses) {
     EXPECT_EQ(store.loadBmpFile(path, feedback), 7); // the lowest free slot
 }
 
+// A mapped file that another program shortens after loading: the bytes it lost read as zeros,
+// exactly as if the shorter file had been read, and reading them ends nothing.
+TEST_F(SourcePictureStoreTest, AMappedFileThatShrinksReadsAsAShortRead) {
+    std::mt19937 random(77);
+    std::vector<RgbPixel> pixels(64 * 96);
+    for (RgbPixel& dot : pixels) {
+        dot = random() & 0xFFFFFFu;
+    }
+    const Bytes file = testing::makeBmp24(64, 96, pixels); // 18,486 bytes: five pages
+    for (const std::size_t shortened :
+         {std::size_t{54}, std::size_t{4096 + 100}, std::size_t{9000}}) {
+        SCOPED_TRACE(shortened);
+        const std::string path = folder.file("shrinking.bmp");
+        testing::writeFile(path, file);
+        store.setFileHolding(FileHolding::Mapped);
+        const int index = store.loadBmpFile(path, feedback);
+        ASSERT_EQ(index, 0);
+        std::filesystem::resize_file(path, shortened);
+
+        Bytes expected(file.begin() + 14, file.end());
+        std::fill(expected.begin() + static_cast<std::ptrdiff_t>(shortened - 14), expected.end(),
+                  0);
+        const SourcePictureSlot& slot = store.slot(index);
+        EXPECT_EQ(slot.dibBlock, expected);
+        const std::optional<Picture> picture = decodeDib(slot.dibBlock, slot.rowsOffset);
+        const std::optional<Picture> shortRead = decodeDib(expected, slot.rowsOffset);
+        ASSERT_TRUE(picture && shortRead);
+        EXPECT_EQ(picture->pixels, shortRead->pixels);
+        store.releaseSource(index);
+    }
+}
+
 TEST_F(SourcePictureStoreTest, KeepsThePictureUntilTheLastHolderReleases) {
     const int index = store.loadBmpFile(smallBmp(), feedback);
     ASSERT_EQ(index, 0);
-    const Bytes block = store.slot(index).dibBlock;
+    const Bytes block(store.slot(index).dibBlock.begin(), store.slot(index).dibBlock.end());
     store.addSourceReference(index); // a second preview made from the picture
 
     store.releaseSource(index);

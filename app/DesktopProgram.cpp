@@ -1,6 +1,7 @@
 #include "app/DesktopProgram.h"
 
 #include "app/MainWindow.h"
+#include "app/OriginalPictureWindow.h"
 #include "app/ProgramState.h"
 #include "app/QtDesktopFeedback.h"
 #include "app/SmallDialogs.h"
@@ -87,6 +88,10 @@ std::unique_ptr<MainWindow> startMainWindow(ProgramState& state, QtDesktopFeedba
     state.loadDefaultSettings();
     auto window = std::make_unique<MainWindow>(state);
     feedback.setOwnerWindow(MessageOwner::MainWindow, window.get());
+    // Made hidden; the main window owns it, and Ctrl+O shows it.
+    feedback.setOriginalPictureWindow(new OriginalPictureWindow(window.get()));
+    // Pictures named on the command line are converted, and their messages shown, before the
+    // window first appears.
     state.convertFiles(pictures);
     window->show();
     return window;

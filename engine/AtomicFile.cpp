@@ -27,6 +27,21 @@ std::string temporaryNameFor(const std::string& target) {
     return target.substr(0, nameStart) + ".tarvelo" + suffix;
 }
 
+/// Writes every byte, however many calls the system needs; false on an error.
+bool writeAll(int descriptor, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
 } // namespace
 
 FileFaults& fileFaults() {
@@ -36,7 +51,9 @@ FileFaults& fileFaults() {
 
 AtomicFile::AtomicFile(std::string targetPath) : m_targetPath(std::move(targetPath)) {}
 
-AtomicFile::~AtomicFile() { abandon(); }
+AtomicFile::~AtomicFile() {
+    abandon();
+}
 
 bool AtomicFile::create() {
     abandon();
@@ -51,25 +68,19 @@ bool AtomicFile::create() {
         return false;
     }
     m_temporaryPath = temporaryNameFor(m_targetPath);
-    const int descriptor = ::open(m_temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
+    m_descriptor = ::open(m_temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (m_descriptor < 0) {
         m_temporaryPath.clear();
         return false;
     }
-    m_file = ::fdopen(descriptor, "wb");
-    if (m_file == nullptr) {
-        ::close(descriptor);
-        std::remove(m_temporaryPath.c_str());
-        m_temporaryPath.clear();
-        return false;
-    }
+    m_bytes.clear();
     m_failed = false;
     m_bytesWritten = 0;
     return true;
 }
 
 bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
-    if (m_file == nullptr || m_failed) {
+    if (m_descriptor < 0 || m_failed) {
         return false;
     }
     const std::int64_t limit = fileFaults().failWriteAfterBytes;
@@ -77,23 +88,22 @@ bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
         m_failed = true;
         return false;
     }
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
-        m_failed = true;
-        return false;
-    }
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     m_bytesWritten += bytes.size();
     return true;
 }
 
 bool AtomicFile::commit() {
-    if (m_file == nullptr || m_failed) {
+    if (m_descriptor < 0 || m_failed) {
         abandon();
         return false;
     }
-    bool flushed = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
-    flushed = (std::fclose(m_file) == 0) && flushed;
-    m_file = nullptr;
-    if (!flushed || fileFaults().failCommit ||
+    // One write of the whole file (the system may take it in parts), then one flush to the disk.
+    bool written = writeAll(m_descriptor, m_bytes) && ::fsync(m_descriptor) == 0;
+    written = ::close(m_descriptor) == 0 && written;
+    m_descriptor = -1;
+    m_bytes = {};
+    if (!written || fileFaults().failCommit ||
         std::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
         std::remove(m_temporaryPath.c_str());
         m_temporaryPath.clear();
@@ -104,10 +114,11 @@ bool AtomicFile::commit() {
 }
 
 void AtomicFile::abandon() {
-    if (m_file != nullptr) {
-        std::fclose(m_file);
-        m_file = nullptr;
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
     }
+    m_bytes = {};
     if (!m_temporaryPath.empty()) {
         std::remove(m_temporaryPath.c_str());
         m_temporaryPath.clear();

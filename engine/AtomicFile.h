@@ -21,9 +21,11 @@ public:
 
     /// Creates the temporary file. False when it cannot be created.
     bool create();
-    /// Appends bytes. False on a failed write; later writes then fail too.
+    /// Appends bytes. They are kept until `commit` writes the whole file at once. False on a
+    /// failed write; later writes then fail too.
     bool write(std::span<const std::uint8_t> bytes);
-    /// Flushes, closes and renames over the target. False (and the temporary removed) on failure.
+    /// Writes the bytes in one go, forces them to the disk, closes and renames over the target.
+    /// False (and the temporary removed) on failure.
     bool commit();
     /// Closes and removes the temporary without touching the target.
     void abandon();
@@ -33,7 +35,8 @@ public:
 private:
     std::string m_targetPath;
     std::string m_temporaryPath;
-    std::FILE* m_file = nullptr;
+    int m_descriptor = -1;
+    std::vector<std::uint8_t> m_bytes;
     bool m_failed = false;
     std::uint64_t m_bytesWritten = 0;
 };

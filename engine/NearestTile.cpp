@@ -1,7 +1,13 @@
 #include "engine/NearestTile.h"
 
+#include "engine/VectorUnits.h"
+
 #include <algorithm>
 #include <limits>
+
+#if TARVELO_X86_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace tarvelo {
 
@@ -20,6 +26,69 @@ std::int64_t square(std::int64_t value) {
     return value * value;
 }
 
+#if TARVELO_X86_VECTORS
+// Channels this far from zero keep each difference from a tile within +-37255, whose three
+// squares add up below 2^32; a carried error in 16-bit rows stays inside.
+constexpr int VectorChannelLimit = 37000;
+
+bool withinVectorLimit(int red, int green, int blue) {
+    const auto within = [](int channel) {
+        return channel > -VectorChannelLimit && channel < VectorChannelLimit;
+    };
+    return within(red) && within(green) && within(blue);
+}
+
+__attribute__((target("avx2"))) inline __m256i load(const std::int32_t* values) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
+}
+
+/// Measures every tile: each lane keeps the smallest distance it has seen and the earliest
+/// position with it (a later one replaces it only when strictly smaller); the answer is the
+/// earliest position among the lanes holding the overall smallest. Distances are unsigned 32-bit,
+/// exact within the channel limit above.
+template <typename Lanes>
+__attribute__((target("avx2"))) std::size_t nearestOfAll(const std::vector<Lanes>& lanes, int red,
+                                                         int green, int blue) {
+    const __m256i dotRed = _mm256_set1_epi32(red);
+    const __m256i dotGreen = _mm256_set1_epi32(green);
+    const __m256i dotBlue = _mm256_set1_epi32(blue);
+    const __m256i eight = _mm256_set1_epi32(8);
+    __m256i position = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i best = _mm256_set1_epi32(-1);
+    __m256i bestPosition = _mm256_setzero_si256();
+    for (const Lanes& group : lanes) {
+        const __m256i r = _mm256_sub_epi32(load(group.red), dotRed);
+        const __m256i g = _mm256_sub_epi32(load(group.green), dotGreen);
+        const __m256i b = _mm256_sub_epi32(load(group.blue), dotBlue);
+        const __m256i distance = _mm256_or_si256(
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, r), _mm256_mullo_epi32(g, g)),
+                             _mm256_mullo_epi32(b, b)),
+            load(group.barred));
+        const __m256i smaller = _mm256_min_epu32(best, distance);
+        // Lanes whose minimum moved found a strictly smaller distance.
+        const __m256i moved =
+            _mm256_xor_si256(_mm256_cmpeq_epi32(smaller, best), _mm256_set1_epi32(-1));
+        bestPosition = _mm256_blendv_epi8(bestPosition, position, moved);
+        best = smaller;
+        position = _mm256_add_epi32(position, eight);
+    }
+    __m256i least = _mm256_min_epu32(best, _mm256_permute2x128_si256(best, best, 1));
+    least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0x4E));
+    least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0xB1));
+    const auto smallest = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(least));
+    if (smallest >= static_cast<std::uint32_t>(ScanStart)) {
+        return 0;
+    }
+    // Lanes without the smallest distance offer no position.
+    __m256i candidates = _mm256_or_si256(
+        bestPosition, _mm256_xor_si256(_mm256_cmpeq_epi32(best, least), _mm256_set1_epi32(-1)));
+    candidates = _mm256_min_epu32(candidates, _mm256_permute2x128_si256(candidates, candidates, 1));
+    candidates = _mm256_min_epu32(candidates, _mm256_shuffle_epi32(candidates, 0x4E));
+    candidates = _mm256_min_epu32(candidates, _mm256_shuffle_epi32(candidates, 0xB1));
+    return static_cast<std::uint32_t>(_mm256_cvtsi256_si32(candidates));
+}
+#endif
+
 } // namespace
 
 NearestTileSearch::NearestTileSearch(std::span<const HalfToneTile> tiles) {
@@ -32,9 +101,31 @@ NearestTileSearch::NearestTileSearch(std::span<const HalfToneTile> tiles) {
     std::sort(m_tiles.begin(), m_tiles.end(), [](const SortedTile& a, const SortedTile& b) {
         return a.green != b.green ? a.green < b.green : a.position < b.position;
     });
+    if (!vectorUnits().avx2) {
+        return;
+    }
+    m_lanes.resize((tiles.size() + 7) / 8);
+    for (std::size_t i = 0; i < 8 * m_lanes.size(); ++i) {
+        TileLanes& group = m_lanes[i / 8];
+        const std::size_t lane = i % 8;
+        const RgbPixel colour = i < tiles.size() ? tiles[i].mixedColour : 0;
+        group.red[lane] = redOf(colour);
+        group.green[lane] = greenOf(colour);
+        group.blue[lane] = blueOf(colour);
+        group.barred[lane] = i < tiles.size() ? 0 : -1;
+    }
 }
 
 std::size_t NearestTileSearch::nearest(int red, int green, int blue) const {
+#if TARVELO_X86_VECTORS
+    if (!m_lanes.empty() && withinVectorLimit(red, green, blue)) {
+        return nearestOfAll(m_lanes, red, green, blue);
+    }
+#endif
+    return nearestByGreen(red, green, blue);
+}
+
+std::size_t NearestTileSearch::nearestByGreen(int red, int green, int blue) const {
     const auto start =
         std::lower_bound(m_tiles.begin(), m_tiles.end(), green,
                          [](const SortedTile& tile, int value) { return tile.green < value; });

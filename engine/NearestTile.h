@@ -9,11 +9,11 @@
 
 namespace tarvelo {
 
-/// The nearest mixed colour of a tile list, found without measuring every tile: the tiles are
-/// kept ordered by green, the search starts at the dot's green and walks outwards, and each
-/// direction stops once the green difference alone is farther than the best distance found.
-/// The answer is exactly that of scanning the list in order with a strictly smaller squared
-/// distance winning: the nearest tile, the earliest one on a tie.
+/// The nearest mixed colour of a tile list. With AVX2 every tile is measured, eight at a time;
+/// otherwise the tiles are kept ordered by green, the search starts at the dot's green and walks
+/// outwards, and each direction stops once the green difference alone is farther than the best
+/// distance found. Either way the answer is exactly that of scanning the list in order with a
+/// strictly smaller squared distance winning: the nearest tile, the earliest one on a tie.
 class NearestTileSearch {
 public:
     /// `tiles` must stay as it is while the search is used.
@@ -26,6 +26,8 @@ public:
     std::size_t nearest(int red, int green, int blue) const;
 
 private:
+    std::size_t nearestByGreen(int red, int green, int blue) const;
+
     struct SortedTile {
         int green = 0;
         int red = 0;
@@ -33,6 +35,16 @@ private:
         std::uint32_t position = 0;
     };
     std::vector<SortedTile> m_tiles;
+
+    /// The tiles in list order, channel by channel in groups of eight; places past the end of
+    /// the list have every bit of `barred` set.
+    struct TileLanes {
+        alignas(32) std::int32_t red[8];
+        alignas(32) std::int32_t green[8];
+        alignas(32) std::int32_t blue[8];
+        alignas(32) std::int32_t barred[8];
+    };
+    std::vector<TileLanes> m_lanes; // empty when the vector units are not used
 };
 
 } // namespace tarvelo

@@ -235,16 +235,75 @@ __attribute__((target("avx2"))) void addWeightedAvx2(double weight, const Channe
 }
 #endif
 
-/// The loops this processor runs fastest; every choice gives the same sums.
+/// A channel of the result: the window sum over the total weight, cut toward zero. The clamp
+/// only guards the packing; a weighted mean of 0..255 values cannot leave that range.
+std::uint32_t channelOf(double sum, double totalWeight) {
+    const double value = std::trunc(sum / totalWeight);
+    return static_cast<std::uint32_t>(std::clamp(value, 0.0, 255.0));
+}
+
+/// The total weight of a column's window on a line: the column's weight sum times the line's,
+/// in double (every line of the window has the same column weight sum).
+double windowWeight(const Window& column, float lineWeight) {
+    return static_cast<double>(column.weightSum) * static_cast<double>(lineWeight);
+}
+
+/// The dots of the distinct columns of a destination line from their window sums: each channel
+/// the sum over the window's total weight, cut toward zero.
+void toDotsPlain(const ChannelSums* sums, const ScaleWindows& windows, float lineWeight,
+                 RgbPixel* to, std::uint32_t mask) {
+    for (const std::size_t j : windows.distinctColumns) {
+        const double totalWeight = windowWeight(windows.columns[j], lineWeight);
+        to[j] = makeRgbPixel(channelOf(sums[j][0], totalWeight), channelOf(sums[j][1], totalWeight),
+                             channelOf(sums[j][2], totalWeight)) &
+                mask;
+    }
+}
+
+#if TARVELO_X86_VECTORS
+/// The same with the channels in lanes: one division, truncation and clamp for all three, each
+/// lane giving what the plain loop gives for its channel.
+__attribute__((target("avx2"))) void toDotsAvx2(const ChannelSums* sums,
+                                                const ScaleWindows& windows, float lineWeight,
+                                                RgbPixel* to, std::uint32_t mask) {
+    const __m256d lowest = _mm256_setzero_pd();
+    const __m256d highest = _mm256_set1_pd(255.0);
+    // The low byte of each 32-bit lane: red, green, blue and the unused fourth.
+    const __m128i bytes =
+        _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (const std::size_t j : windows.distinctColumns) {
+        const __m256d totalWeight = _mm256_set1_pd(windowWeight(windows.columns[j], lineWeight));
+        __m256d value = _mm256_div_pd(_mm256_loadu_pd(sums[j].data()), totalWeight);
+        value = _mm256_round_pd(value, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        value = _mm256_min_pd(_mm256_max_pd(value, lowest), highest);
+        const __m128i channels = _mm_shuffle_epi8(_mm256_cvttpd_epi32(value), bytes);
+        to[j] = static_cast<RgbPixel>(_mm_cvtsi128_si32(channels)) & 0xFFFFFFu & mask;
+    }
+}
+#endif
+
+/// The columns that repeat the one before get its dot: the same dots and weights give the same
+/// dot, and a narrow source stretched across the screen has hundreds of them.
+void copyRepeatedColumns(const ScaleWindows& windows, RgbPixel* to) {
+    for (std::size_t j = 1; j < windows.columns.size(); ++j) {
+        if (windows.columns[j].repeatsPrevious) {
+            to[j] = to[j - 1];
+        }
+    }
+}
+
+/// The loops this processor runs fastest; every choice gives the same sums and dots.
 struct SumLoops {
     void (*columnSums)(const RgbPixel*, const ScaleWindows&, ChannelSums*) = columnSumsPlain;
     void (*addWeighted)(double, const ChannelSums*, ChannelSums*, std::size_t) = addWeightedPlain;
+    void (*toDots)(const ChannelSums*, const ScaleWindows&, float, RgbPixel*,
+                   std::uint32_t) = toDotsPlain;
 };
 
 SumLoops sumLoopsFor(VectorUnits units) {
 #if TARVELO_X86_VECTORS
     if (units.avx2) {
-        return {columnSumsAvx2, addWeightedAvx2};
+        return {columnSumsAvx2, addWeightedAvx2, toDotsAvx2};
     }
 #endif
     static_cast<void>(units);
@@ -279,13 +338,6 @@ private:
     std::int32_t m_line = -1;
 };
 
-/// A channel of the result: the window sum over the total weight, cut toward zero. The clamp
-/// only guards the packing; a weighted mean of 0..255 values cannot leave that range.
-std::uint32_t channelOf(double sum, double totalWeight) {
-    const double value = std::trunc(sum / totalWeight);
-    return static_cast<std::uint32_t>(std::clamp(value, 0.0, 255.0));
-}
-
 /// One thread's share of the destination lines, with its own line sums.
 class LineScaler {
 public:
@@ -309,21 +361,8 @@ public:
                                 m_windowSums.size());
         }
         RgbPixel* to = &m_destination[lineStart(i, m_dw)];
-        for (std::size_t j = 0; j < m_windowSums.size(); ++j) {
-            if (m_windows.columns[j].repeatsPrevious) {
-                // Same dots and weights as the column before, so the same dot; a narrow source
-                // stretched across the screen has hundreds of these.
-                to[j] = to[j - 1];
-                continue;
-            }
-            // Every line of the window has the same column weight sum; the product is in double.
-            const double totalWeight = static_cast<double>(m_windows.columns[j].weightSum) *
-                                       static_cast<double>(line.weightSum);
-            const ChannelSums& sums = m_windowSums[j];
-            to[j] = makeRgbPixel(channelOf(sums[0], totalWeight), channelOf(sums[1], totalWeight),
-                                 channelOf(sums[2], totalWeight)) &
-                    m_mask;
-        }
+        m_loops.toDots(m_windowSums.data(), m_windows, line.weightSum, to, m_mask);
+        copyRepeatedColumns(m_windows, to);
     }
 
 private:

@@ -121,6 +121,38 @@ std::optional<DibBlock> mapBlock(const OpenFile& file, std::uint64_t length) {
     return DibBlock(std::move(mapping), FileHeaderSize);
 }
 
+/// A BMP file's block as the store keeps it, with where its header says the rows start.
+struct LoadedBmp {
+    DibBlock block;
+    std::optional<std::uint32_t> rowsOffset;
+};
+
+/// Nothing for a file too short for its headers, too long to describe itself, without the "BM"
+/// magic, or without memory for it.
+std::optional<LoadedBmp> readBmp(const OpenFile& file, FileHolding holding) {
+    const std::optional<std::uint64_t> length = file.length();
+    if (!length || *length < FileHeaderSize + InfoHeaderSize ||
+        *length - FileHeaderSize > MaxBlockSize) {
+        return std::nullopt;
+    }
+    std::array<std::uint8_t, FileHeaderSize> fileHeader{};
+    if (file.readAt(0, fileHeader) != fileHeader.size() || fileHeader[0] != 'B' ||
+        fileHeader[1] != 'M') {
+        return std::nullopt;
+    }
+    std::optional<DibBlock> block;
+    if (holding == FileHolding::Mapped) {
+        block = mapBlock(file, *length);
+    }
+    if (!block) {
+        block = readBlock(file, static_cast<std::size_t>(*length - FileHeaderSize));
+    }
+    if (!block) {
+        return std::nullopt;
+    }
+    return LoadedBmp{std::move(*block), rowsOffsetOf(fileHeader)};
+}
+
 } // namespace
 
 int SourcePictureStore::findFreeSourceSlot() const {
@@ -140,24 +172,8 @@ int SourcePictureStore::loadBmpFile(const std::string& path, UserFeedback& feedb
     if (!file) {
         return -1;
     }
-    const std::optional<std::uint64_t> length = file->length();
-    if (!length || *length < FileHeaderSize + InfoHeaderSize ||
-        *length - FileHeaderSize > MaxBlockSize) {
-        return -1;
-    }
-    std::array<std::uint8_t, FileHeaderSize> fileHeader{};
-    if (file->readAt(0, fileHeader) != fileHeader.size() || fileHeader[0] != 'B' ||
-        fileHeader[1] != 'M') {
-        return -1;
-    }
-    std::optional<DibBlock> block;
-    if (m_fileHolding == FileHolding::Mapped) {
-        block = mapBlock(*file, *length);
-    }
-    if (!block) {
-        block = readBlock(*file, static_cast<std::size_t>(*length - FileHeaderSize));
-    }
-    return block ? adopt(std::move(*block), rowsOffsetOf(fileHeader), path) : -1;
+    std::optional<LoadedBmp> loaded = readBmp(*file, m_fileHolding);
+    return loaded ? adopt(std::move(loaded->block), loaded->rowsOffset, path) : -1;
 }
 
 int SourcePictureStore::loadPictureFile(const std::string& path, UserFeedback& feedback) {
@@ -167,17 +183,16 @@ int SourcePictureStore::loadPictureFile(const std::string& path, UserFeedback& f
     if (findFreeSourceSlot() < 0) {
         return -1;
     }
-    bool bmp = false;
     {
         const std::optional<OpenFile> file = openPictureFile(path, feedback);
         if (!file) {
             return -1;
         }
         std::array<std::uint8_t, 2> magic{};
-        bmp = file->readAt(0, magic) == magic.size() && magic[0] == 'B' && magic[1] == 'M';
-    }
-    if (bmp) {
-        return loadBmpFile(path, feedback);
+        if (file->readAt(0, magic) == magic.size() && magic[0] == 'B' && magic[1] == 'M') {
+            std::optional<LoadedBmp> loaded = readBmp(*file, m_fileHolding);
+            return loaded ? adopt(std::move(loaded->block), loaded->rowsOffset, path) : -1;
+        }
     }
     std::optional<std::vector<std::uint8_t>> converted = m_otherPictureReader(path);
     return converted ? adoptDibBlock(*converted, std::nullopt, path) : -1;

@@ -1,5 +1,7 @@
 #include "engine/NearestTile.h"
 
+#include "support/VectorUnitsAllowed.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -61,15 +63,24 @@ TEST(NearestTileSearch, MatchesTheScanInListOrder) {
     };
     for (int list = 0; list < 300; ++list) {
         const std::vector<HalfToneTile> tiles = randomTiles(random);
+        // The search over every tile with the vector units, and the search by green without.
         const NearestTileSearch search(tiles);
+        const NearestTileSearch byGreen = [&tiles] {
+            const testing::VectorUnitsAllowed use(false);
+            return NearestTileSearch(tiles);
+        }();
         for (int dot = 0; dot < 2000; ++dot) {
             const int kind = dot % 10 < 6 ? 0 : (dot % 10 < 9 ? 1 : 2);
             const int red = channel(kind);
             const int green = channel(kind);
             const int blue = channel(kind);
-            ASSERT_EQ(search.nearest(red, green, blue), plainNearest(tiles, red, green, blue))
+            const std::size_t expected = plainNearest(tiles, red, green, blue);
+            ASSERT_EQ(search.nearest(red, green, blue), expected)
                 << "list " << list << " of " << tiles.size() << " tiles, dot " << red << ", "
                 << green << ", " << blue;
+            ASSERT_EQ(byGreen.nearest(red, green, blue), expected)
+                << "search by green, list " << list << ", dot " << red << ", " << green << ", "
+                << blue;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "app/DesktopProgram.h"
 
 #include "app/MainWindow.h"
+#include "app/OriginalPictureWindow.h"
 #include "app/ProgramState.h"
 #include "app/QtDesktopFeedback.h"
 #include "app/SmallDialogs.h"
@@ -79,6 +80,9 @@ int runDesktopProgram(int argc, char** argv) {
     state.loadDefaultSettings();
     MainWindow window(state);
     feedback.setOwnerWindow(MessageOwner::MainWindow, &window);
+    // Made hidden with the main window, which owns it; Ctrl+O shows it.
+    OriginalPictureWindow originalPicture(&window);
+    feedback.setOriginalPictureWindow(&originalPicture);
     // Pictures named on the command line are converted, and their messages shown, before the
     // window first appears.
     state.convertFiles(arguments.pictures);

@@ -1,5 +1,6 @@
 #include "app/MainDisplay.h"
 
+#include "app/Fonts.h"
 #include "app/ProgramState.h"
 #include "engine/PreviewRenderer.h"
 #include "resources/Resources.h"
@@ -56,15 +57,7 @@ MainDisplay::MainDisplay(const ProgramState& state, QWidget* parent)
 }
 
 QFont MainDisplay::readoutFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
-                      QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic"),
-                      QStringLiteral("VL Gothic"), QStringLiteral("Noto Sans Mono CJK JP")});
-    font.setPixelSize(12);
-    font.setWeight(QFont::Normal);
-    font.setFixedPitch(true);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setKerning(false);
+    QFont font = fixedPitchJapaneseFont(12);
     // Crisp white dots on the cells, as bitmap fonts draw them.
     font.setStyleStrategy(QFont::NoAntialias);
     return font;

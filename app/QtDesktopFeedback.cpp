@@ -1,5 +1,7 @@
 #include "app/QtDesktopFeedback.h"
 
+#include "app/OriginalPictureWindow.h"
+#include "app/ScriptWindow.h"
 #include "app/SmallDialogs.h"
 #include "pipeline/SourcePictureStore.h"
 #include "qtimage/QtPictureIo.h"
@@ -221,12 +223,21 @@ std::optional<ClipboardPicture> QtDesktopFeedback::clipboardPicture() {
     return std::nullopt;
 }
 
-void QtDesktopFeedback::showOriginalPicture(const SourcePictureSlot&) {
-    // The original-picture window plugs in here.
+void QtDesktopFeedback::setOriginalPictureWindow(OriginalPictureWindow* window) {
+    m_originalPictureWindow = window;
+    setOwnerWindow(MessageOwner::OriginalPictureWindow, window);
 }
 
-void QtDesktopFeedback::runScriptWindow(ProgramState&) {
-    // The script window plugs in here.
+void QtDesktopFeedback::showOriginalPicture(const SourcePictureSlot& source) {
+    if (m_originalPictureWindow) {
+        m_originalPictureWindow->showPicture(source.dibBlock, source.rowsOffset);
+    }
+}
+
+void QtDesktopFeedback::runScriptWindow(ProgramState& state) {
+    ScriptWindow window(state, *this, ownerWindow(MessageOwner::MainWindow));
+    setOwnerWindow(MessageOwner::ScriptWindow, &window);
+    window.exec();
 }
 
 } // namespace tarvelo

@@ -11,6 +11,7 @@
 
 namespace tarvelo {
 
+class OriginalPictureWindow;
 class ProgressBox;
 
 /// File-dialog filters for Qt's own file dialog: "description (patterns)" with each pattern
@@ -27,6 +28,8 @@ public:
 
     /// The window that messages and prompts of `owner` belong to (none: no owner).
     void setOwnerWindow(MessageOwner owner, QWidget* window);
+    /// The window that shows original pictures (it also owns the eyedropper).
+    void setOriginalPictureWindow(OriginalPictureWindow* window);
 
     void showMessage(std::string_view text, std::string_view caption, MessageOwner owner,
                      MessageIcon icon) override;
@@ -62,6 +65,7 @@ private:
 
     std::map<MessageOwner, QPointer<QWidget>> m_owners;
     std::unique_ptr<ProgressBox> m_progressBox;
+    QPointer<OriginalPictureWindow> m_originalPictureWindow;
 };
 
 } // namespace tarvelo

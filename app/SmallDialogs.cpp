@@ -1,7 +1,6 @@
 #include "app/SmallDialogs.h"
 
 #include "resources/Resources.h"
-#include "settings_dialog/DialogUnits.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -12,25 +11,20 @@
 
 namespace tarvelo {
 
-namespace {
-
-/// A dialog of `width` x `height` dialog units in the dialogs' font.
-DialogUnits layOut(QDialog& dialog, int width, int height) {
+DialogUnits layOutDialog(QDialog& dialog, int width, int height) {
     dialog.setFont(dialogFont());
     const DialogUnits units(dialog.font());
     dialog.setFixedSize(units.x(width), units.y(height));
     return units;
 }
 
-QLabel* addLabel(QDialog& dialog, const QString& text, QRect place, Qt::Alignment alignment) {
+QLabel* addDialogLabel(QDialog& dialog, const QString& text, QRect place, Qt::Alignment alignment) {
     auto* label = new QLabel(text, &dialog);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment | Qt::AlignTop);
     label->setGeometry(place);
     return label;
 }
-
-} // namespace
 
 QIcon programIcon() {
     QIcon icon;
@@ -40,36 +34,40 @@ QIcon programIcon() {
     return icon;
 }
 
-AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("dialog103"));
-    setWindowTitle(tr("バージョン情報"));
+OkDialog::OkDialog(QWidget* owner, const QString& objectName, const QString& title, int width,
+                   int height)
+    : QDialog(owner), m_units(layOutDialog(*this, width, height)) {
+    setObjectName(objectName);
+    setWindowTitle(title);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    const DialogUnits units = layOut(*this, 210, 51);
-
     auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("c1"));
-    ok->setGeometry(units.rect(153, 7, 50, 14));
+    ok->setGeometry(m_units.rect(153, 7, 50, 14));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto* icon = new QLabel(this);
-    const QRect iconPlace = units.rect(7, 7, 20, 20);
-    icon->setGeometry(iconPlace.x(), iconPlace.y(), 32, 32);
-    icon->setPixmap(programIcon().pixmap(32, 32));
-
-    addLabel(*this, QStringLiteral("Tarvelo converter"), units.rect(36, 7, 108, 9), Qt::AlignLeft);
-    addLabel(*this, tr("Version %1").arg(QStringLiteral(TARVELO_VERSION)),
-             units.rect(62, 19, 81, 8), Qt::AlignRight);
 }
 
-void AboutBox::keyPressEvent(QKeyEvent* event) {
-    // The box has no Cancel button: Escape leaves it open.
+void OkDialog::keyPressEvent(QKeyEvent* event) {
+    // No Cancel button: Escape leaves the dialog open.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+AboutBox::AboutBox(QWidget* owner)
+    : OkDialog(owner, QStringLiteral("dialog103"), tr("バージョン情報"), 210, 51) {
+    auto* icon = new QLabel(this);
+    const QRect iconPlace = units().rect(7, 7, 20, 20);
+    icon->setGeometry(iconPlace.x(), iconPlace.y(), 32, 32);
+    icon->setPixmap(programIcon().pixmap(32, 32));
+
+    addDialogLabel(*this, QStringLiteral("Tarvelo converter"), units().rect(36, 7, 108, 9),
+                   Qt::AlignLeft);
+    addDialogLabel(*this, tr("Version %1").arg(QStringLiteral(TARVELO_VERSION)),
+                   units().rect(62, 19, 81, 8), Qt::AlignRight);
 }
 
 ProgressBox::ProgressBox() : QDialog(nullptr) {
@@ -78,9 +76,9 @@ ProgressBox::ProgressBox() : QDialog(nullptr) {
     // A caption without a system menu, and so without a close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(false);
-    const DialogUnits units = layOut(*this, 223, 43);
+    const DialogUnits units = layOutDialog(*this, 223, 43);
 
-    m_text = addLabel(*this, QString(), units.rect(7, 7, 209, 10), Qt::AlignLeft);
+    m_text = addDialogLabel(*this, QString(), units.rect(7, 7, 209, 10), Qt::AlignLeft);
     m_text->setObjectName(QStringLiteral("c1020"));
     m_text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 

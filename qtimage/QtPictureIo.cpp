@@ -1,6 +1,7 @@
 #include "qtimage/QtPictureIo.h"
 
 #include "engine/AtomicFile.h"
+#include "engine/DibDecoder.h"
 #include "engine/DibEncoder.h"
 
 #include <QBuffer>
@@ -33,6 +34,26 @@ std::optional<std::vector<std::uint8_t>> readPictureAsDib(const std::string& pat
         return std::nullopt;
     }
     return dibFromImage(std::move(image));
+}
+
+QImage imageFromDib(std::span<const std::uint8_t> block, std::optional<std::uint32_t> rowsOffset) {
+    const std::optional<DibLines> lines = DibLines::open(block, rowsOffset);
+    if (!lines || lines->width() == 0 || lines->height() == 0) {
+        return {};
+    }
+    QImage image(lines->width(), lines->height(), QImage::Format_RGB32);
+    if (image.isNull()) {
+        return {};
+    }
+    std::vector<RgbPixel> line(static_cast<std::size_t>(lines->width()));
+    for (std::int32_t y = 0; y < lines->height(); ++y) {
+        lines->decodeLine(y, line);
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (const RgbPixel pixel : line) {
+            *to++ = qRgb(redOf(pixel), greenOf(pixel), blueOf(pixel));
+        }
+    }
+    return image;
 }
 
 std::vector<std::uint8_t> dibFromImage(QImage image) {

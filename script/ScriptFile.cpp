@@ -77,20 +77,6 @@ bool hasNonAsciiByte(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-/// The longest start of a CP932 text within `limit` bytes that does not end inside a
-/// double-byte character.
-std::string_view cutCp932(std::string_view text, std::size_t limit) {
-    std::size_t index = 0;
-    while (index < text.size()) {
-        const std::size_t length = isCp932LeadByte(byteAt(text, index)) ? 2 : 1;
-        if (index + length > limit) {
-            break;
-        }
-        index += length;
-    }
-    return text.substr(0, std::min(index, text.size()));
-}
-
 // Tab, LF and CR are the only control characters a script may hold.
 bool hasForbiddenControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) {

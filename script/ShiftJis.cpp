@@ -1,5 +1,6 @@
 #include "script/ShiftJis.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cerrno>
@@ -109,6 +110,18 @@ std::string cp932Literal(std::string_view utf8) {
     std::optional<std::string> converted = utf8ToCp932(utf8);
     assert(converted.has_value() && "a fixed text without a CP932 form");
     return converted.value_or(std::string{});
+}
+
+std::string_view cutCp932(std::string_view text, std::size_t limit) {
+    std::size_t index = 0;
+    while (index < text.size()) {
+        const std::size_t length = isCp932LeadByte(byteAt(text, index)) ? 2 : 1;
+        if (index + length > limit) {
+            break;
+        }
+        index += length;
+    }
+    return text.substr(0, std::min(index, text.size()));
 }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {

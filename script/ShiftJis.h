@@ -30,6 +30,10 @@ constexpr bool isCp932LeadByte(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+/// The longest start of a CP932 text within `limit` bytes that does not end inside a
+/// double-byte character (a lead byte at the very end counts as a cut character).
+std::string_view cutCp932(std::string_view text, std::size_t limit);
+
 /// Compares two CP932 texts ignoring the case of single-byte ASCII letters only; the second byte
 /// of a double-byte character is compared as it is, even where it looks like a letter.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ProgramState.h"
+#include "app/QtDesktopFeedback.h"
 #include "app/RecordingDesktopFeedback.h"
 #include "support/BmpBuilder.h"
 
@@ -97,5 +98,17 @@ inline ConversionSettings previewOnlySettings() {
     settings.outputTarget = OutputToPreview;
     return settings;
 }
+
+/// The program's state on the real Qt prompts and windows, with settings that keep previews and
+/// write no files, and a folder for pictures.
+struct QtAppHarness {
+    AppHarness files;
+    QtDesktopFeedback feedback;
+    ProgramState state{feedback, files.path("QT.TVL")};
+    QtAppHarness() {
+        saveSettingsFile(previewOnlySettings(), files.path("QT.TVL"));
+        state.loadDefaultSettings();
+    }
+};
 
 } // namespace tarvelo::testing

@@ -89,20 +89,16 @@ void QtDesktopFeedbackTest::nameFiltersMatchAnyLetterCase() {
 }
 
 void QtDesktopFeedbackTest::progressBoxRepaintsWhileAConversionRuns() {
-    AppHarness files;
-    saveSettingsFile(previewOnlySettings(), files.path("QT.TVL"));
-    QtDesktopFeedback feedback;
-    ProgramState state(feedback, files.path("QT.TVL"));
-    state.loadDefaultSettings();
+    QtAppHarness app;
     ProgressPaintWatcher watcher;
     qApp->installEventFilter(&watcher);
-    const std::string first = files.writePicture("first.bmp", 640, 480);
-    const std::string second = files.writePicture("second.bmp", 640, 480);
-    state.convertFiles({first, second});
+    const std::string first = app.files.writePicture("first.bmp", 640, 480);
+    const std::string second = app.files.writePicture("second.bmp", 640, 480);
+    app.state.convertFiles({first, second});
     qApp->removeEventFilter(&watcher);
 
-    QCOMPARE(state.previews().previewCount(), 2);
-    QVERIFY(feedback.progressBox() == nullptr);
+    QCOMPARE(app.state.previews().previewCount(), 2);
+    QVERIFY(app.feedback.progressBox() == nullptr);
     // The box was painted while the conversions ran: each picture's name, and the bar at
     // many positions, not only at its end.
     QCOMPARE(watcher.namesPainted, (QStringList{q(first), q(second)}));

@@ -30,6 +30,8 @@ public:
     std::vector<std::int32_t> progressPercents;
     /// Called on every bar move, while the conversion is running.
     std::function<void()> onProgress;
+    /// Called whenever a progress box is opened.
+    std::function<void()> onOpenProgressBox;
 
     int aboutBoxes = 0;
     std::vector<SettingsRequest> settingsRequests;
@@ -48,6 +50,9 @@ public:
         progressBoxOpen = true;
         progressTexts.emplace_back(text);
         progressPercents.push_back(0);
+        if (onOpenProgressBox) {
+            onOpenProgressBox();
+        }
     }
     void setProgressText(std::string_view text) override {
         if (progressBoxOpen) {

@@ -8,6 +8,8 @@ namespace tarvelo {
 int runProgramStateTests(int argc, char** argv);
 int runMainWindowTests(int argc, char** argv);
 int runQtDesktopFeedbackTests(int argc, char** argv);
+int runOriginalPictureWindowTests(int argc, char** argv);
+int runScriptWindowTests(int argc, char** argv);
 } // namespace tarvelo
 
 int main(int argc, char** argv) {
@@ -19,5 +21,7 @@ int main(int argc, char** argv) {
     failed += tarvelo::runProgramStateTests(argc, argv);
     failed += tarvelo::runMainWindowTests(argc, argv);
     failed += tarvelo::runQtDesktopFeedbackTests(argc, argv);
+    failed += tarvelo::runOriginalPictureWindowTests(argc, argv);
+    failed += tarvelo::runScriptWindowTests(argc, argv);
     return failed == 0 ? 0 : 1;
 }

@@ -52,6 +52,55 @@ std::vector<std::uint8_t> makeDib24(int width, int height, const std::vector<Rgb
     return dib;
 }
 
+std::vector<std::uint8_t> makeDib(const DibShape& shape,
+                                  const std::function<std::uint32_t(int x, int y)>& dot) {
+    const int rowBits = shape.width * shape.bits;
+    const int stride = (rowBits + 31) / 32 * 4;
+    std::vector<std::uint8_t> dib;
+    put32(dib, 40);
+    put32(dib, static_cast<std::uint32_t>(shape.width));
+    put32(dib, static_cast<std::uint32_t>(shape.height));
+    put16(dib, 1);
+    put16(dib, static_cast<std::uint32_t>(shape.bits));
+    put32(dib, shape.masks ? 3 : 0);
+    put32(dib, static_cast<std::uint32_t>(stride * shape.height));
+    put32(dib, 2835);
+    put32(dib, 2835);
+    put32(dib, static_cast<std::uint32_t>(shape.colours.size()));
+    put32(dib, 0);
+    if (shape.masks) {
+        for (const std::uint32_t mask : *shape.masks) {
+            put32(dib, mask);
+        }
+    }
+    for (const RgbPixel colour : shape.colours) {
+        dib.push_back(static_cast<std::uint8_t>(blueOf(colour)));
+        dib.push_back(static_cast<std::uint8_t>(greenOf(colour)));
+        dib.push_back(static_cast<std::uint8_t>(redOf(colour)));
+        dib.push_back(0);
+    }
+    for (int y = shape.height - 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(stride), 0);
+        for (int x = 0; x < shape.width; ++x) {
+            const std::uint32_t value = dot(x, y);
+            const auto bit = static_cast<std::size_t>(x * shape.bits);
+            if (shape.bits < 8) {
+                // The leftmost dot in the most significant bits of its byte.
+                const auto shift =
+                    static_cast<unsigned>(8 - shape.bits - static_cast<int>(bit % 8));
+                row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (value << shift));
+                continue;
+            }
+            for (int k = 0; k < shape.bits / 8; ++k) {
+                row[bit / 8 + static_cast<std::size_t>(k)] =
+                    static_cast<std::uint8_t>(value >> (8 * k));
+            }
+        }
+        dib.insert(dib.end(), row.begin(), row.end());
+    }
+    return dib;
+}
+
 std::vector<std::uint8_t> makeBmp24(int width, int height, const std::vector<RgbPixel>& pixels) {
     const std::vector<std::uint8_t> dib = makeDib24(width, height, pixels);
     std::vector<std::uint8_t> file = {'B', 'M'};
@@ -70,7 +119,8 @@ std::vector<RgbPixel> uniformPicture(int width, int height, RgbPixel colour) {
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     ASSERT_TRUE(out.good()) << path;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << path;
 }
 

@@ -15,8 +15,21 @@
 namespace tarvelo {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizerOn = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizerOn = true;
+#else
+constexpr bool AddressSanitizerOn = false;
+#endif
+#else
+constexpr bool AddressSanitizerOn = false;
+#endif
+
 // The guard mends only faults inside its own mappings: a bus error anywhere else still ends the
-// process as it would have without the guard.
+// process as it would have without the guard: by the signal itself, or, where the address
+// sanitizer catches bus errors, by its report and abort.
 TEST(FileMappingDeathTest, OtherBusErrorsStillEndTheProcess) {
     testing::TemporaryFolder folder;
     const std::string path = folder.file("other.bin");
@@ -32,7 +45,8 @@ TEST(FileMappingDeathTest, OtherBusErrorsStillEndTheProcess) {
             const int plainByte = static_cast<const volatile std::uint8_t*>(plain)[8192];
             std::exit(plainByte);
         },
-        ::testing::KilledBySignal(SIGBUS), "guarded byte 0");
+        ::testing::KilledBySignal(AddressSanitizerOn ? SIGABRT : SIGBUS),
+        AddressSanitizerOn ? "guarded byte 0(.|\n)*AddressSanitizer: BUS" : "guarded byte 0");
 }
 
 } // namespace

@@ -77,19 +77,24 @@ int runDesktopProgram(int argc, char** argv) {
 
     QtDesktopFeedback feedback;
     ProgramState state(feedback);
-    state.loadDefaultSettings();
-    MainWindow window(state);
-    feedback.setOwnerWindow(MessageOwner::MainWindow, &window);
-    // Made hidden with the main window, which owns it; Ctrl+O shows it.
-    OriginalPictureWindow originalPicture(&window);
-    feedback.setOriginalPictureWindow(&originalPicture);
-    // Pictures named on the command line are converted, and their messages shown, before the
-    // window first appears.
-    state.convertFiles(arguments.pictures);
-    window.show();
+    const std::unique_ptr<MainWindow> window = startMainWindow(state, feedback, arguments.pictures);
     QApplication::exec();
     state.shutdown();
     return 0;
+}
+
+std::unique_ptr<MainWindow> startMainWindow(ProgramState& state, QtDesktopFeedback& feedback,
+                                            const std::vector<std::string>& pictures) {
+    state.loadDefaultSettings();
+    auto window = std::make_unique<MainWindow>(state);
+    feedback.setOwnerWindow(MessageOwner::MainWindow, window.get());
+    // Made hidden; the main window owns it, and Ctrl+O shows it.
+    feedback.setOriginalPictureWindow(new OriginalPictureWindow(window.get()));
+    // Pictures named on the command line are converted, and their messages shown, before the
+    // window first appears.
+    state.convertFiles(pictures);
+    window->show();
+    return window;
 }
 
 } // namespace tarvelo

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tarvelo {
+
+class MainWindow;
+class ProgramState;
+class QtDesktopFeedback;
 
 /// What the desktop program's command line asked for: pictures to convert at start-up, or
 /// only a text to print.
@@ -19,6 +24,12 @@ struct DesktopArguments {
 /// Reads the arguments after the program name: "--help" and "--version" (anywhere before
 /// "--"), an unknown option is an error, everything else (and all after "--") is a picture.
 DesktopArguments parseDesktopArguments(const std::vector<std::string>& arguments);
+
+/// Start-up in the program's order: the default settings read, the main window made and its
+/// display drawn, `pictures` converted as a drop of them is (their messages shown while the
+/// window is still hidden), then the window shown.
+std::unique_ptr<MainWindow> startMainWindow(ProgramState& state, QtDesktopFeedback& feedback,
+                                            const std::vector<std::string>& pictures);
 
 /// The whole desktop program; returns the exit status (0 once its window was closed).
 int runDesktopProgram(int argc, char** argv);

@@ -79,6 +79,9 @@ ProgressBox::ProgressBox() : QDialog(nullptr) {
     const DialogUnits units = layOutDialog(*this, 223, 43);
 
     m_text = addDialogLabel(*this, QString(), units.rect(7, 7, 209, 10), Qt::AlignLeft);
+    // Centred in its height: a framed label indents top-aligned text from the top edge too,
+    // which pushes the name's descenders under the frame.
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_text->setObjectName(QStringLiteral("c1020"));
     m_text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 

@@ -1,6 +1,7 @@
 #include "script/ScriptFile.h"
 
 #include "engine/AtomicFile.h"
+#include "formats/FormatMessages.h"
 #include "script/ShiftJis.h"
 
 #include <algorithm>
@@ -159,11 +160,15 @@ bool saveScriptFile(const std::string& path, const ScriptFileText& script, UserF
         feedback.showMessage("ファイルが開けません。", "Error", owner, MessageIcon::Warning);
         return false;
     }
-    // A failed write leaves any earlier file as it was and is not reported: the text stays in the
-    // editor, so nothing is lost and the user can save again.
+    // A failed write leaves any earlier file as it was. It is said, as the script window closes
+    // without asking about text not saved: the user must know to save again.
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size());
-    return file.write(data) && file.commit();
+    if (!file.write(data) || !file.commit()) {
+        reportWriteFailure(feedback, owner);
+        return false;
+    }
+    return true;
 }
 
 } // namespace tarvelo

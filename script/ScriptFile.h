@@ -32,8 +32,9 @@ std::optional<ScriptFileText> loadScriptFile(const std::string& path, UserFeedba
                                              MessageOwner owner = MessageOwner::ScriptWindow);
 
 /// Writes the script in the encoding it came in (an earlier file is replaced only once the new
-/// one is complete). Shows "ファイルが開けません。" when the file cannot be created; a failed
-/// write is silent. Returns whether the file was written.
+/// one is complete). Shows "ファイルが開けません。" when the file cannot be created and
+/// "書き込みに失敗しました。" when it cannot be written in full. Returns whether the file was
+/// written.
 bool saveScriptFile(const std::string& path, const ScriptFileText& script, UserFeedback& feedback,
                     MessageOwner owner = MessageOwner::ScriptWindow);
 

@@ -346,6 +346,15 @@ void ScriptWindowTest::droppedFilesRunTheScriptOnceEach() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         QVERIFY(!(widget->objectName() == QStringLiteral("dialog105") && widget->isVisible()));
     }
+
+    // A name a script cannot hold in Shift-JIS is not run under another name; the rest are.
+    app.feedback.messages.clear();
+    const std::string umlaut = app.writePicture("gr\u00FCn.bmp");
+    app.window.runForFiles({q(umlaut), q(files[1])});
+    QCOMPARE(app.messageTexts(),
+             (std::vector<std::string>{umlaut + " のファイル名は Shift-JIS に変換できません。",
+                                       Finished}));
+    QCOMPARE(app.state.previews().previewCount(), 3);
 }
 
 void ScriptWindowTest::settingCommandEditsTheScriptRecord() {

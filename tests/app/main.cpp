@@ -8,6 +8,7 @@ namespace tarvelo {
 int runProgramStateTests(int argc, char** argv);
 int runMainWindowTests(int argc, char** argv);
 int runQtDesktopFeedbackTests(int argc, char** argv);
+int runDesktopProgramTests(int argc, char** argv);
 int runOriginalPictureWindowTests(int argc, char** argv);
 int runScriptWindowTests(int argc, char** argv);
 } // namespace tarvelo
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     failed += tarvelo::runProgramStateTests(argc, argv);
     failed += tarvelo::runMainWindowTests(argc, argv);
     failed += tarvelo::runQtDesktopFeedbackTests(argc, argv);
+    failed += tarvelo::runDesktopProgramTests(argc, argv);
     failed += tarvelo::runOriginalPictureWindowTests(argc, argv);
     failed += tarvelo::runScriptWindowTests(argc, argv);
     return failed == 0 ? 0 : 1;

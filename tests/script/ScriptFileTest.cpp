@@ -180,7 +180,8 @@ TEST_F(ScriptFileTest, SavingFailuresLeaveTheEarlierFile) {
     fileFaults() = FileFaults{};
     fileFaults().failWriteAfterBytes = 4;
     EXPECT_FALSE(saveScriptFile(path, {"NEW TEXT", ScriptFileEncoding::Cp932}, feedback));
-    EXPECT_EQ(feedback.messages.size(), 1u); // a failed write is silent
+    EXPECT_EQ(feedback.texts(), (std::vector<std::string>{CannotOpen, "書き込みに失敗しました。"}));
+    EXPECT_EQ(feedback.messages[1].owner, MessageOwner::ScriptWindow);
     EXPECT_EQ(readFile(path), bytesOf("OLD"));
     EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"keep.txt"});
 }

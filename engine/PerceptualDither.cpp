@@ -1,6 +1,7 @@
 #include "engine/PerceptualDither.h"
 
 #include "engine/ColourLevels.h"
+#include "engine/LinearDiffusion.h"
 #include "engine/ZeroColour.h"
 
 #include <algorithm>
@@ -22,11 +23,6 @@ namespace {
 constexpr float Screen8Margin = 0.5f;
 constexpr float PaletteErrorShare = 0.9f;
 
-LinearRgb boundedTarget(const LinearRgb& c, float margin) {
-    return {std::clamp(c.red, -margin, 1 + margin), std::clamp(c.green, -margin, 1 + margin),
-            std::clamp(c.blue, -margin, 1 + margin)};
-}
-
 struct LevelRange {
     int first = 0;
     int last = 0;
@@ -44,12 +40,6 @@ template <std::size_t N> LevelRange levelsAround(const std::array<int, N>& level
         above > 0 && static_cast<float>(levels[static_cast<std::size_t>(above)]) > value ? above - 1
                                                                                          : above;
     return {std::max(below - 1, 0), std::min(above + 1, static_cast<int>(N) - 1)};
-}
-
-void addScaled(LinearRgb& to, const LinearRgb& error, float weight) {
-    to.red += error.red * weight;
-    to.green += error.green * weight;
-    to.blue += error.blue * weight;
 }
 
 } // namespace
@@ -179,10 +169,7 @@ bool ditherInLinearLight(std::span<const LinearRgb> source, std::int32_t width, 
             const std::size_t n = static_cast<std::size_t>(y) * w + x;
             LinearRgb target = source[n];
             if (diffuse) {
-                const LinearRgb& carried = current[x + 1];
-                target = boundedTarget({target.red + carried.red, target.green + carried.green,
-                                        target.blue + carried.blue},
-                                       margin);
+                target = carriedTarget(target, current[x + 1], margin);
             }
             const std::size_t pick = colours.nearest(target, oklabOf(target));
             chosen[n] = static_cast<std::uint8_t>(pick);
@@ -193,12 +180,7 @@ bool ditherInLinearLight(std::span<const LinearRgb> source, std::int32_t width, 
             const LinearRgb error{(target.red - shown.red) * share,
                                   (target.green - shown.green) * share,
                                   (target.blue - shown.blue) * share};
-            const std::size_t ahead = leftToRight ? x + 2 : x;
-            const std::size_t behind = leftToRight ? x : x + 2;
-            addScaled(current[ahead], error, 7.0f / 16);
-            addScaled(next[behind], error, 3.0f / 16);
-            addScaled(next[x + 1], error, 5.0f / 16);
-            addScaled(next[ahead], error, 1.0f / 16);
+            spreadError(error, x, leftToRight, current, next);
         }
         std::swap(current, next);
     }

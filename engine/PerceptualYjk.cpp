@@ -1,5 +1,6 @@
 #include "engine/PerceptualYjk.h"
 
+#include "engine/LinearDiffusion.h"
 #include "engine/Oklab.h"
 #include "engine/YjkDecode.h"
 
@@ -239,18 +240,8 @@ private:
     FiveBitLight m_light;
 };
 
-void addScaled(LinearRgb& to, const LinearRgb& error, float weight) {
-    to.red += error.red * weight;
-    to.green += error.green * weight;
-    to.blue += error.blue * weight;
-}
-
 LinearRgb withCarried(const LinearRgb& source, const LinearRgb& carried) {
-    const auto bounded = [](float value) {
-        return std::clamp(value, -TargetMargin, 1 + TargetMargin);
-    };
-    return {bounded(source.red + carried.red), bounded(source.green + carried.green),
-            bounded(source.blue + carried.blue)};
+    return carriedTarget(source, carried, TargetMargin);
 }
 
 struct YjkJob {
@@ -294,12 +285,7 @@ void encodeGroup(const YjkJob& job, const GroupSearch& search, std::size_t y, st
         const LinearRgb shown = search.lightOf(choice.shown);
         const LinearRgb error{target.linear.red - shown.red, target.linear.green - shown.green,
                               target.linear.blue - shown.blue};
-        const std::size_t ahead = leftToRight ? column + 2 : column;
-        const std::size_t behind = leftToRight ? column : column + 2;
-        addScaled(current[ahead], error, 7.0f / 16);
-        addScaled(next[behind], error, 3.0f / 16);
-        addScaled(next[column + 1], error, 5.0f / 16);
-        addScaled(next[ahead], error, 1.0f / 16);
+        spreadError(error, column, leftToRight, current, next);
     }
 }
 

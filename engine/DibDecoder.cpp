@@ -280,17 +280,22 @@ void decodeBgrRow(std::span<const std::uint8_t> row, const DibLayout&, std::span
 }
 
 #if TARVELO_X86_VECTORS
-/// 24-bit rows four dots at a time: one byte shuffle turns 12 bytes of blue, green, red into four
-/// dots. Each step reads 16 bytes, so the last dots (at least two) are left to the plain loop.
-__attribute__((target("ssse3"))) void decodeBgr24Ssse3(std::span<const std::uint8_t> row,
-                                                       const DibLayout& layout,
-                                                       std::span<RgbPixel> line) {
-    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+/// 24-bit rows eight dots at a time: 24 bytes of blue, green, red spread over the two halves of
+/// a register (bytes 0..11 and 12..23, each half read with four bytes to spare), then one byte
+/// shuffle per half turns each twelve into four dots. Each step reads 32 bytes, so the last dots
+/// (at least three) are left to the plain loop.
+__attribute__((target("avx2"))) void decodeBgr24Avx2(std::span<const std::uint8_t> row,
+                                                     const DibLayout& layout,
+                                                     std::span<RgbPixel> line) {
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2,
+                                           1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
     std::size_t x = 0;
-    for (; 3 * x + 16 <= 3 * line.size(); x += 4) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.data() + 3 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line.data() + x),
-                         _mm_shuffle_epi8(bytes, order));
+    for (; 3 * x + 32 <= 3 * line.size(); x += 8) {
+        const __m256i bytes =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.data() + 3 * x));
+        const __m256i dots = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(bytes, spread), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line.data() + x), dots);
     }
     decodeBgrRow<3>(row.subspan(3 * x), layout, line.subspan(x));
 }
@@ -315,8 +320,8 @@ RowDecoder rowDecoderFor(const DibHeader& header, const DibLayout& layout) {
         return plainBgr32(layout.fields) ? decodeBgrRow<4> : decodeBitFieldsRow<4>;
     case DotLayout::Rgb24:
 #if TARVELO_X86_VECTORS
-        if (vectorUnits().ssse3) {
-            return decodeBgr24Ssse3;
+        if (vectorUnits().avx2) {
+            return decodeBgr24Avx2;
         }
 #endif
         return decodeBgrRow<3>;

@@ -311,13 +311,19 @@ void encodeLine(const LineContext& context, std::span<const RgbPixel> line, int 
                 std::vector<std::int16_t>& current, std::vector<std::int16_t>& below,
                 std::size_t firstDot) {
     const EncoderSetup& setup = context.setup;
+    // The offsets repeat every eight dots along a line.
+    std::array<Channels, 8> offsets{};
+    if (setup.matrix != nullptr) {
+        for (int x = 0; x < 8; ++x) {
+            offsets[static_cast<std::size_t>(x)] =
+                ditherOffsets(*setup.matrix, setup.combine, x, y);
+        }
+    }
     for (int x = 0; x < context.width; ++x) {
         const RgbPixel pixel = line[static_cast<std::size_t>(x)];
-        Channels c{redOf(pixel), greenOf(pixel), blueOf(pixel)};
-        if (setup.matrix != nullptr) {
-            const Channels offset = ditherOffsets(*setup.matrix, setup.combine, x, y);
-            c = {c.red + offset.red, c.green + offset.green, c.blue + offset.blue};
-        }
+        const Channels& offset = offsets[static_cast<std::size_t>(x & 7)];
+        Channels c{redOf(pixel) + offset.red, greenOf(pixel) + offset.green,
+                   blueOf(pixel) + offset.blue};
         // No clamping: values outside 0..255 go on into the choice.
         const std::size_t slot = 3 * static_cast<std::size_t>(x);
         c = {c.red + current[slot], c.green + current[slot + 1], c.blue + current[slot + 2]};

@@ -11,7 +11,6 @@ std::atomic<bool> allowed{true};
 VectorUnits processorUnits() {
     VectorUnits units;
 #if TARVELO_X86_VECTORS
-    units.ssse3 = __builtin_cpu_supports("ssse3");
     units.avx2 = __builtin_cpu_supports("avx2");
 #endif
     return units;

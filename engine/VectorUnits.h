@@ -14,8 +14,7 @@ namespace tarvelo {
 
 /// The vector units the fast loops use, as far as the processor has them and they are allowed.
 struct VectorUnits {
-    bool ssse3 = false; ///< byte shuffles across a 16-byte register
-    bool avx2 = false;  ///< four doubles (or eight 32-bit integers) in one register
+    bool avx2 = false; ///< four doubles (or eight 32-bit integers) in one register
 };
 
 /// What this processor offers, unless `allowVectorUnits(false)` turned them off.

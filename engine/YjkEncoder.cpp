@@ -38,7 +38,7 @@ struct YjkJob {
     std::int32_t width = 0;
     std::int32_t lines = 0;
     YBits bits;
-    NaturalImageAlgorithm algorithm = NaturalImageAlgorithm::None;
+    LuminanceFunction luminance = nullptr;
     const DitherMatrix* dither = nullptr;
     int scale = 0; // diffusion coefficient in 1/1024 steps; 0 = no diffusion
     std::int64_t cutOffError = 0;
@@ -189,7 +189,7 @@ void encodeGroup(const YjkJob& job, std::int32_t y, std::int32_t x, ErrorRow& cu
     ColourDifference jk = estimateColourDifference(dots);
     std::array<int, 4> ys{};
     for (std::size_t j = 0; j < 4; ++j) {
-        int luminance = yjkLuminance(job.algorithm, dots[j], jk.j, jk.k);
+        int luminance = job.luminance(dots[j], jk.j, jk.k);
         if (job.dither != nullptr) {
             // Elements 0..15 halved: the Y dither only ever lightens.
             luminance += (*job.dither)[static_cast<std::size_t>(y % 8)][(first + j) % 8] / 2;
@@ -273,16 +273,17 @@ bool encodeYjk(std::span<const RgbPixel> picture, std::int32_t width, std::int32
     if (dots == 0) {
         return true;
     }
-    const YjkJob job{picture,
-                     output,
-                     width,
-                     lines,
-                     *bits,
-                     static_cast<NaturalImageAlgorithm>(settings.naturalImageAlgorithm),
-                     ditherMatrixFor(settings.ditherPattern),
-                     diffusionScaleOf(settings),
-                     std::int64_t{settings.cutOffError},
-                     settings.jkRecalc != 0};
+    const YjkJob job{
+        picture,
+        output,
+        width,
+        lines,
+        *bits,
+        luminanceFunction(static_cast<NaturalImageAlgorithm>(settings.naturalImageAlgorithm)),
+        ditherMatrixFor(settings.ditherPattern),
+        diffusionScaleOf(settings),
+        std::int64_t{settings.cutOffError},
+        settings.jkRecalc != 0};
     // Two rows of carried colour error, each with room for what the last group pushes right;
     // with diffusion, the Y of every dot waits in `deferredY` for the second pass.
     std::array<ErrorRow, 2> rows;

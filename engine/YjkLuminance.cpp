@@ -136,22 +136,24 @@ bool withinVectorLimit(CarriedDot dot) {
 }
 #endif
 
+// The Y whose rebuilt colour is nearest the source, searched in the window that holds it.
+// Blue is rebuilt as (50n - 20J - 10K) / 38, not the decoder's (5n - 2J - K) / 4; the candidates
+// run from 0 to 254 and the search starts from the distance 195075 (3 x 255^2), so a dot whose
+// every candidate is farther than that keeps Y = 0; ties keep the smaller n. Scanning the window
+// in the same order with the same strict comparison gives the same n as scanning every
+// candidate. Sums in 64 bits: a carried error can push a channel far enough out of range to
+// overflow 32-bit squares.
 int errorCorrectionLuminance(CarriedDot dot, int j, int k) {
-    // The Y whose rebuilt colour is nearest the source, searched in the window that holds it.
-    // Blue is rebuilt as (50n - 20J - 10K) / 38, not the decoder's (5n - 2J - K) / 4; the
-    // candidates run from 0 to 254 and the search starts from the distance 195075 (3 x 255^2),
-    // so a dot whose every candidate is farther than that keeps Y = 0; ties keep the smaller n.
-    // Scanning the window in the same order with the same strict comparison gives the same n as
-    // scanning every candidate. Sums in 64 bits: a carried error can push a channel far enough
-    // out of range to overflow 32-bit squares.
-    const SearchWindow window = errorCorrectionWindow(dot, j, k);
-#if TARVELO_X86_VECTORS
-    if (withinVectorLimit(dot) && vectorUnits().avx2) {
-        return scanWindowAvx2(dot, j, k, window);
-    }
-#endif
-    return scanWindow(dot, j, k, window);
+    return scanWindow(dot, j, k, errorCorrectionWindow(dot, j, k));
 }
+
+#if TARVELO_X86_VECTORS
+int errorCorrectionLuminanceAvx2(CarriedDot dot, int j, int k) {
+    const SearchWindow window = errorCorrectionWindow(dot, j, k);
+    return withinVectorLimit(dot) ? scanWindowAvx2(dot, j, k, window)
+                                  : scanWindow(dot, j, k, window);
+}
+#endif
 
 int powerfulLuminance(CarriedDot dot, int j, int k) {
     // A dot decodes as R = Y + J, G = Y + K, B = (5Y - 2J - K) / 4; this is the Y at which
@@ -171,20 +173,29 @@ int ntscModifiedLuminance(CarriedDot dot) {
 
 } // namespace
 
-int yjkLuminance(NaturalImageAlgorithm algorithm, CarriedDot dot, int j, int k) {
+LuminanceFunction luminanceFunction(NaturalImageAlgorithm algorithm) {
     switch (algorithm) {
     case NaturalImageAlgorithm::None:
-        return plainLuminance(dot);
+        return [](CarriedDot dot, int, int) { return plainLuminance(dot); };
     case NaturalImageAlgorithm::ErrorCorrection:
-        return errorCorrectionLuminance(dot, j, k);
+#if TARVELO_X86_VECTORS
+        if (vectorUnits().avx2) {
+            return errorCorrectionLuminanceAvx2;
+        }
+#endif
+        return errorCorrectionLuminance;
     case NaturalImageAlgorithm::Powerful:
-        return powerfulLuminance(dot, j, k);
+        return powerfulLuminance;
     case NaturalImageAlgorithm::Ntsc:
-        return ntscLuminance(dot);
+        return [](CarriedDot dot, int, int) { return ntscLuminance(dot); };
     case NaturalImageAlgorithm::NtscModified:
-        return ntscModifiedLuminance(dot);
+        return [](CarriedDot dot, int, int) { return ntscModifiedLuminance(dot); };
     }
-    return 0;
+    return [](CarriedDot, int, int) { return 0; };
+}
+
+int yjkLuminance(NaturalImageAlgorithm algorithm, CarriedDot dot, int j, int k) {
+    return luminanceFunction(algorithm)(dot, j, k);
 }
 
 } // namespace tarvelo

@@ -32,4 +32,9 @@ constexpr int clampTo(int low, int high, int value) {
 /// truncates toward zero. Dot channels within +-65535 cannot overflow any algorithm.
 int yjkLuminance(NaturalImageAlgorithm algorithm, CarriedDot dot, int j, int k);
 
+/// `yjkLuminance` of one algorithm, for a caller that asks for many dots: chosen once, with the
+/// processor's vector units as far as `vectorUnits` allows them when it is chosen.
+using LuminanceFunction = int (*)(CarriedDot dot, int j, int k);
+LuminanceFunction luminanceFunction(NaturalImageAlgorithm algorithm);
+
 } // namespace tarvelo

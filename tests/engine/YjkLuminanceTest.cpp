@@ -101,11 +101,18 @@ std::uint64_t luminanceSamples() {
     return wanted != nullptr ? std::strtoull(wanted, nullptr, 10) : 1'500'000;
 }
 
+// The random sequence; TARVELO_LUMINANCE_SEED picks another, so that a long run can be split
+// into pieces that each try different dots.
+std::uint64_t luminanceSeed() {
+    const char* wanted = std::getenv("TARVELO_LUMINANCE_SEED");
+    return wanted != nullptr ? std::strtoull(wanted, nullptr, 10) : 20240615;
+}
+
 TEST(YjkLuminance, ErrorCorrectionSearchMatchesTheFullScan) {
     // Channels as the encoder sees them: plain colours, colours with a moderate carried error,
     // and errors up to the 16-bit limits of the error rows (where no candidate may be below
     // the starting distance). J and K cover their whole clamped range.
-    std::mt19937_64 random(20240615);
+    std::mt19937_64 random(luminanceSeed());
     const auto channel = [&random](std::uint64_t kind) {
         switch (kind) {
         case 0:

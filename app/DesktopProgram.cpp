@@ -74,6 +74,9 @@ int runDesktopProgram(int argc, char** argv) {
         return 2;
     }
     QApplication::setWindowIcon(programIcon());
+    // Wayland desktops find the program's icon and menu entry through this name
+    // (tarvelo.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarvelo"));
 
     QtDesktopFeedback feedback;
     ProgramState state(feedback);

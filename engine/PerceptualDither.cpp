@@ -17,10 +17,11 @@ namespace {
 // whole cube, so a target may run beyond black and white (by up to half the range): a dark
 // area's error is then paid back in full instead of being lost at black, which would tint it.
 // Sixteen palette colours span less than the cube; a target beyond them only piles up error that
-// smears across the picture, so there it stays within the displayable range, and a tenth of
-// each error is let go, which calms the noise a sparse palette makes more than it costs in
-// faithfulness.
+// smears across the picture, so there it stays within the displayable range. Part of each
+// error is let go, which calms the noise of the dither more than it costs in faithfulness: a
+// tenth with a sparse palette, a twentieth with SCREEN8's close colours.
 constexpr float Screen8Margin = 0.5f;
+constexpr float Screen8ErrorShare = 0.95f;
 constexpr float PaletteErrorShare = 0.9f;
 
 struct LevelRange {
@@ -153,7 +154,7 @@ bool ditherInLinearLight(std::span<const LinearRgb> source, std::int32_t width, 
                          const ProgressCallback& progress, std::span<std::uint8_t> chosen) {
     const auto w = static_cast<std::size_t>(width);
     const float margin = colours.fillsTheCube() ? Screen8Margin : 0.0f;
-    const float share = colours.fillsTheCube() ? 1.0f : PaletteErrorShare;
+    const float share = colours.fillsTheCube() ? Screen8ErrorShare : PaletteErrorShare;
     // Carried error of this line and the next, one spare entry at each end.
     std::vector<LinearRgb> current(w + 2);
     std::vector<LinearRgb> next(w + 2);

@@ -22,6 +22,9 @@ constexpr float DotShare = 0.25f;
 // YJK mixes any colour from its four dots' luminances and one colour difference, so the error
 // carried to a dot may run beyond black and white, as with SCREEN8's full cube.
 constexpr float TargetMargin = 0.5f;
+// A tenth of each dot's error is let go: it calms the noise of the dither, which the eye sees
+// more than the small loss of faithfulness in broad areas.
+constexpr float ErrorShare = 0.9f;
 
 /// Linear light of each 5-bit channel value as the MSX2+ shows it.
 using FiveBitLight = std::array<float, 32>;
@@ -283,8 +286,9 @@ void encodeGroup(const YjkJob& job, const GroupSearch& search, std::size_t y, st
             continue;
         }
         const LinearRgb shown = search.lightOf(choice.shown);
-        const LinearRgb error{target.linear.red - shown.red, target.linear.green - shown.green,
-                              target.linear.blue - shown.blue};
+        const LinearRgb error{(target.linear.red - shown.red) * ErrorShare,
+                              (target.linear.green - shown.green) * ErrorShare,
+                              (target.linear.blue - shown.blue) * ErrorShare};
         spreadError(error, column, leftToRight, current, next);
     }
 }

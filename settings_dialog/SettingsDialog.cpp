@@ -215,7 +215,7 @@ SettingsDialog::SettingsDialog(const ConversionSettings& record, const QString& 
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_settings(record), m_prompts(prompts), m_chooser(chooser) {
-    setObjectName(QStringLiteral("settingsDialog"));
+    setObjectName(QStringLiteral("dialog104"));
     setWindowTitle(caption);
     setFont(dialogFont());
     buildControls();

@@ -301,6 +301,7 @@ void QtDesktopFeedbackTest::settingsAndReconvertRunTheSettingsDialog() {
     // Answers the dialog the next command opens: opens its load prompt and cancels it, chooses
     // `mode` in the screen mode list and ends with OK or Cancel.
     QString caption;
+    QString dialogName;
     bool ownedByMainWindow = false;
     bool promptOwnedByDialog = false;
     const auto answer = [&](int mode, bool ok) {
@@ -310,6 +311,7 @@ void QtDesktopFeedbackTest::settingsAndReconvertRunTheSettingsDialog() {
                 return;
             }
             caption = dialog->windowTitle();
+            dialogName = dialog->objectName();
             ownedByMainWindow = dialog->parentWidget() == &mainWindow;
             QTimer::singleShot(0, [&, dialog] {
                 auto* prompt = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -330,6 +332,7 @@ void QtDesktopFeedbackTest::settingsAndReconvertRunTheSettingsDialog() {
     answer(2, false);
     state.clickInDisplay(); // no preview: Settings
     QCOMPARE(caption, QStringLiteral("設定"));
+    QCOMPARE(dialogName, QStringLiteral("dialog104"));
     QVERIFY(ownedByMainWindow && promptOwnedByDialog);
     QVERIFY(!state.settingsChanged());
     QCOMPARE(state.currentSettings().screenMode, 0u);

@@ -6,18 +6,24 @@
 #include "app/ScriptWindow.h"
 #include "script/ScriptFile.h"
 #include "script/ShiftJis.h"
+#include "settings_dialog/SettingsDialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#include <functional>
 
 using namespace tarvelo;
 using namespace tarvelo::testing;
@@ -84,6 +90,24 @@ void verifyEditorFills(const ScriptWindow& window) {
                                                    window.height() - bar->geometry().bottom() - 1));
 }
 
+/// Runs `answer` on the first modal window of type `Window` once it is up, without waiting in
+/// between: what runs meanwhile (a conversion) goes on.
+template <typename Window> void answerWhenUp(std::function<void(Window*)> answer) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, tries = 0]() mutable {
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (window == nullptr && ++tries < 500) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        if (window != nullptr) {
+            answer(window);
+        }
+    });
+    poll->start(10);
+}
+
 } // namespace
 
 class ScriptWindowTest : public QObject {
@@ -98,6 +122,7 @@ private slots:
     void bytePositionsMapToEditorCharacters();
     void droppedFilesRunTheScriptOnceEach();
     void settingCommandEditsTheScriptRecord();
+    void settingOpensTheSettingsDialogOverTheScriptWindow();
     void editorKeepsToTheLimit();
 };
 
@@ -379,6 +404,51 @@ void ScriptWindowTest::settingCommandEditsTheScriptRecord() {
     QCOMPARE(app.state.previews().slot(1).settings.screenMode, 2u);
     QVERIFY(app.state.currentSettings().screenMode != 2u);
     QVERIFY(!app.state.settingsChanged());
+}
+
+void ScriptWindowTest::settingOpensTheSettingsDialogOverTheScriptWindow() {
+    // The whole road: Script mode opens the window, whose run opens the settings dialog over it.
+    QtAppHarness app;
+    QWidget main;
+    app.feedback.setOwnerWindow(MessageOwner::MainWindow, &main);
+    main.show();
+    const std::string picture = app.files.writePicture("a.bmp");
+
+    // Only what was seen while the windows were up: they are gone when the command returns.
+    bool scriptWindowOpened = false;
+    QString caption;
+    bool ownedByScriptWindow = false;
+    QString screenModeShown;
+    QString finished;
+    answerWhenUp<ScriptWindow>([&](ScriptWindow* window) {
+        scriptWindowOpened = true;
+        window->editor().setPlainText(QStringLiteral("SCREEN 8\n設定画面表示\nCONVERT"));
+        answerWhenUp<SettingsDialog>([&](SettingsDialog* dialog) {
+            caption = dialog->windowTitle();
+            ownedByScriptWindow = dialog->parentWidget() == window;
+            auto* modes = dialog->findChild<QComboBox*>(QStringLiteral("c1024"));
+            screenModeShown = modes->currentText();
+            modes->setCurrentIndex(2);
+            emit modes->activated(2);
+            answerWhenUp<QMessageBox>([&](QMessageBox* box) {
+                finished = box->text();
+                box->accept();
+            });
+            dialog->findChild<QPushButton*>(QStringLiteral("c1"))->click();
+        });
+        window->runForFiles({q(picture)});
+        window->close();
+    });
+    app.state.runCommand(Command::ScriptMode);
+
+    QVERIFY(scriptWindowOpened);
+    QCOMPARE(caption, QStringLiteral("変換設定(ｽｸﾘﾌﾟﾄﾓｰﾄﾞ)"));
+    QVERIFY(ownedByScriptWindow);
+    QCOMPARE(screenModeShown, QStringLiteral("SCREEN8")); // the script's record, not the current
+    QCOMPARE(finished, QStringLiteral("スクリプトを終了しました。"));
+    QCOMPARE(app.state.previews().previewCount(), 1);
+    QCOMPARE(app.state.previews().slot(0).settings.screenMode, 2u);
+    QCOMPARE(app.state.currentSettings().screenMode, 0u);
 }
 
 void ScriptWindowTest::editorKeepsToTheLimit() {

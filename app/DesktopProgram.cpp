@@ -10,6 +10,8 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace tarvelo {
 
@@ -27,6 +29,33 @@ constexpr const char* HelpText =
     "  --         the arguments after it are pictures, even when they start with '-'\n"
     "\n"
     "tarvelo-cli converts without a window.\n";
+
+constexpr const char* NoDisplayText =
+    "tarvelo: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+    "tarvelo-cli converts pictures without a display.\n";
+
+/// Whether Qt has somewhere to open windows: an X or Wayland display named in the environment,
+/// or a platform or display chosen explicitly (QT_QPA_PLATFORM, -platform, -display). Without
+/// one Qt would abort the process while starting.
+bool displayNamed(int argc, char** argv) {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--") {
+            break;
+        }
+        if (argument == "-platform" || argument == "--platform" || argument == "-display" ||
+            argument == "--display") {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
     std::vector<std::string> arguments;
@@ -65,6 +94,10 @@ int runDesktopProgram(int argc, char** argv) {
     if (early.printAndExit) {
         std::fputs(early.printAndExit->c_str(), stdout);
         return 0;
+    }
+    if (!displayNamed(argc, argv)) {
+        std::fputs(NoDisplayText, stderr);
+        return 1;
     }
     QApplication application(argc, argv);
     // Qt has taken its own options (-platform, -display, ...) out of argv by now.

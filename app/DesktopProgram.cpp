@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +108,13 @@ int runDesktopProgram(int argc, char** argv) {
     if (arguments.error) {
         std::fputs(arguments.error->c_str(), stderr);
         return 2;
+    }
+    // Qt's own texts (buttons of the questions, the file dialogs) in the person's language when
+    // the system has Qt's translations installed; the program's texts are its own.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
     }
     QApplication::setWindowIcon(programIcon());
     // Wayland desktops find the program's icon and menu entry through this name

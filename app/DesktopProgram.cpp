@@ -8,8 +8,13 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace tarvelo {
 
@@ -27,6 +32,33 @@ constexpr const char* HelpText =
     "  --         the arguments after it are pictures, even when they start with '-'\n"
     "\n"
     "tarvelo-cli converts without a window.\n";
+
+constexpr const char* NoDisplayText =
+    "tarvelo: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+    "tarvelo-cli converts pictures without a display.\n";
+
+/// Whether Qt has somewhere to open windows: an X or Wayland display named in the environment,
+/// or a platform or display chosen explicitly (QT_QPA_PLATFORM, -platform, -display). Without
+/// one Qt would abort the process while starting.
+bool displayNamed(int argc, char** argv) {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--") {
+            break;
+        }
+        if (argument == "-platform" || argument == "--platform" || argument == "-display" ||
+            argument == "--display") {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
     std::vector<std::string> arguments;
@@ -66,12 +98,23 @@ int runDesktopProgram(int argc, char** argv) {
         std::fputs(early.printAndExit->c_str(), stdout);
         return 0;
     }
+    if (!displayNamed(argc, argv)) {
+        std::fputs(NoDisplayText, stderr);
+        return 1;
+    }
     QApplication application(argc, argv);
     // Qt has taken its own options (-platform, -display, ...) out of argv by now.
     const DesktopArguments arguments = parseDesktopArguments(argumentsOf(argc, argv));
     if (arguments.error) {
         std::fputs(arguments.error->c_str(), stderr);
         return 2;
+    }
+    // Qt's own texts (buttons of the questions, the file dialogs) in the person's language when
+    // the system has Qt's translations installed; the program's texts are its own.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
     }
     QApplication::setWindowIcon(programIcon());
     // Wayland desktops find the program's icon and menu entry through this name

@@ -31,7 +31,8 @@ DesktopArguments parseDesktopArguments(const std::vector<std::string>& arguments
 std::unique_ptr<MainWindow> startMainWindow(ProgramState& state, QtDesktopFeedback& feedback,
                                             const std::vector<std::string>& pictures);
 
-/// The whole desktop program; returns the exit status (0 once its window was closed).
+/// The whole desktop program; returns the exit status: 0 once its window was closed, 1 when
+/// there is no display to open it on, 2 for a usage error.
 int runDesktopProgram(int argc, char** argv);
 
 } // namespace tarvelo

@@ -26,49 +26,56 @@ std::int64_t square(std::int64_t value) {
     return value * value;
 }
 
+/// Two 16-bit values in one 32-bit lane, `low` in the low half.
+std::int32_t pairOf(int low, int high) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(high) << 16 |
+                                     (static_cast<std::uint32_t>(low) & 0xFFFFu));
+}
+
 #if TARVELO_X86_VECTORS
-// Channels this far from zero keep each difference from a tile within +-37255, whose three
-// squares add up below 2^32; a carried error in 16-bit rows stays inside.
-constexpr int VectorChannelLimit = 37000;
+// Channels this far from zero keep each difference from a tile (0..255) within 16 bits: at most
+// 32255 either way, so the sum of two squares fits a signed 32-bit lane and the sum of three an
+// unsigned one. A carried error of the encoder's 16-bit rows rarely goes past it; such a dot is
+// searched by green.
+constexpr int VectorChannelLimit = 32000;
 
 bool withinVectorLimit(int red, int green, int blue) {
     const auto within = [](int channel) {
-        return channel > -VectorChannelLimit && channel < VectorChannelLimit;
+        return channel >= -VectorChannelLimit && channel <= VectorChannelLimit;
     };
     return within(red) && within(green) && within(blue);
 }
 
-__attribute__((target("avx2"))) inline __m256i load(const std::int32_t* values) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
+__attribute__((target("avx2"))) inline __m256i load(const void* values) {
+    return _mm256_load_si256(static_cast<const __m256i*>(values));
 }
 
 /// Measures every tile: each lane keeps the smallest distance it has seen and the earliest
 /// position with it (a later one replaces it only when strictly smaller); the answer is the
-/// earliest position among the lanes holding the overall smallest. Distances are unsigned 32-bit,
-/// exact within the channel limit above.
+/// earliest position among the lanes holding the overall smallest. The differences are 16-bit,
+/// red and green squared and added in one step, blue and a zero in the other; distances are
+/// unsigned 32-bit, exact within the channel limit above.
 template <typename Lanes>
 __attribute__((target("avx2"))) std::size_t nearestOfAll(const std::vector<Lanes>& lanes, int red,
                                                          int green, int blue) {
-    const __m256i dotRed = _mm256_set1_epi32(red);
-    const __m256i dotGreen = _mm256_set1_epi32(green);
-    const __m256i dotBlue = _mm256_set1_epi32(blue);
+    const __m256i dotRedGreen = _mm256_set1_epi32(pairOf(red, green));
+    const __m256i dotBlue = _mm256_set1_epi32(pairOf(blue, 0));
     const __m256i eight = _mm256_set1_epi32(8);
     __m256i position = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i best = _mm256_set1_epi32(-1);
     __m256i bestPosition = _mm256_setzero_si256();
     for (const Lanes& group : lanes) {
-        const __m256i r = _mm256_sub_epi32(load(group.red), dotRed);
-        const __m256i g = _mm256_sub_epi32(load(group.green), dotGreen);
-        const __m256i b = _mm256_sub_epi32(load(group.blue), dotBlue);
-        const __m256i distance = _mm256_or_si256(
-            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, r), _mm256_mullo_epi32(g, g)),
-                             _mm256_mullo_epi32(b, b)),
-            load(group.barred));
+        const __m256i redGreen = _mm256_sub_epi16(dotRedGreen, load(group.redGreen));
+        const __m256i blueZero = _mm256_sub_epi16(dotBlue, load(group.blueZero));
+        const __m256i distance =
+            _mm256_or_si256(_mm256_add_epi32(_mm256_madd_epi16(redGreen, redGreen),
+                                             _mm256_madd_epi16(blueZero, blueZero)),
+                            load(group.barred));
         const __m256i smaller = _mm256_min_epu32(best, distance);
-        // Lanes whose minimum moved found a strictly smaller distance.
-        const __m256i moved =
-            _mm256_xor_si256(_mm256_cmpeq_epi32(smaller, best), _mm256_set1_epi32(-1));
-        bestPosition = _mm256_blendv_epi8(bestPosition, position, moved);
+        // Lanes whose minimum stayed keep their position; the others found a strictly smaller
+        // distance.
+        bestPosition =
+            _mm256_blendv_epi8(position, bestPosition, _mm256_cmpeq_epi32(smaller, best));
         best = smaller;
         position = _mm256_add_epi32(position, eight);
     }
@@ -109,9 +116,8 @@ NearestTileSearch::NearestTileSearch(std::span<const HalfToneTile> tiles) {
         TileLanes& group = m_lanes[i / 8];
         const std::size_t lane = i % 8;
         const RgbPixel colour = i < tiles.size() ? tiles[i].mixedColour : 0;
-        group.red[lane] = redOf(colour);
-        group.green[lane] = greenOf(colour);
-        group.blue[lane] = blueOf(colour);
+        group.redGreen[lane] = pairOf(redOf(colour), greenOf(colour));
+        group.blueZero[lane] = pairOf(blueOf(colour), 0);
         group.barred[lane] = i < tiles.size() ? 0 : -1;
     }
 }

@@ -36,12 +36,12 @@ private:
     };
     std::vector<SortedTile> m_tiles;
 
-    /// The tiles in list order, channel by channel in groups of eight; places past the end of
-    /// the list have every bit of `barred` set.
+    /// The tiles in list order in groups of eight, a 32-bit lane each: red and green as two
+    /// 16-bit values (red in the low half), blue and a zero likewise; places past the end of the
+    /// list have every bit of `barred` set.
     struct TileLanes {
-        alignas(32) std::int32_t red[8];
-        alignas(32) std::int32_t green[8];
-        alignas(32) std::int32_t blue[8];
+        alignas(32) std::int32_t redGreen[8];
+        alignas(32) std::int32_t blueZero[8];
         alignas(32) std::int32_t barred[8];
     };
     std::vector<TileLanes> m_lanes; // empty when the vector units are not used

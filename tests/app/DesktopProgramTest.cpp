@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +37,8 @@ private slots:
     void argumentsAreOptionsOrPictures();
     void commandLineMessagesComeBeforeTheWindow();
     void displayTellsAssistiveTechnologyTheReadout();
+    void withoutADisplayItSaysSoInsteadOfAborting_data();
+    void withoutADisplayItSaysSoInsteadOfAborting();
 };
 
 void DesktopProgramTest::argumentsAreOptionsOrPictures_data() {
@@ -116,6 +120,36 @@ void DesktopProgramTest::displayTellsAssistiveTechnologyTheReadout() {
     QCOMPARE(display->text(QAccessible::Description), q(app.state.readoutText()));
     QVERIFY(display->text(QAccessible::Description)
                 .startsWith(QStringLiteral("[cat.bmp(1/1) [変換結果]]\n")));
+}
+
+void DesktopProgramTest::withoutADisplayItSaysSoInsteadOfAborting_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("pictures") << QStringList{QStringLiteral("a.bmp")} << 1
+                              << QStringLiteral("tarvelo-cli converts pictures without a display");
+    QTest::newRow("version needs no display") << QStringList{QStringLiteral("--version")} << 0
+                                              << QStringLiteral("tarvelo " TARVELO_VERSION);
+}
+
+void DesktopProgramTest::withoutADisplayItSaysSoInsteadOfAborting() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                    QStringLiteral("QT_QPA_PLATFORM")}) {
+        environment.remove(variable);
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TARVELO_DESKTOP_PATH), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    const QString printed =
+        QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    QVERIFY2(printed.contains(output), qPrintable(printed));
 }
 
 namespace tarvelo {

@@ -69,11 +69,14 @@ TEST(NearestTileSearch, MatchesTheScanInListOrder) {
             const testing::VectorUnitsAllowed use(false);
             return NearestTileSearch(tiles);
         }();
-        for (int dot = 0; dot < 2000; ++dot) {
+        // Channels at the edges of the fast search's 16-bit differences, then random dots.
+        const int edges[] = {-32768, -32001, -32000, 0, 255, 32000, 32001, 32767};
+        for (int dot = 0; dot < 2000 + 8 * 8 * 8; ++dot) {
             const int kind = dot % 10 < 6 ? 0 : (dot % 10 < 9 ? 1 : 2);
-            const int red = channel(kind);
-            const int green = channel(kind);
-            const int blue = channel(kind);
+            const bool edge = dot >= 2000;
+            const int red = edge ? edges[(dot - 2000) / 64] : channel(kind);
+            const int green = edge ? edges[(dot - 2000) / 8 % 8] : channel(kind);
+            const int blue = edge ? edges[(dot - 2000) % 8] : channel(kind);
             const std::size_t expected = plainNearest(tiles, red, green, blue);
             ASSERT_EQ(search.nearest(red, green, blue), expected)
                 << "list " << list << " of " << tiles.size() << " tiles, dot " << red << ", "

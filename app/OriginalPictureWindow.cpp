@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace tarvelo {
 
 namespace {
@@ -108,12 +110,15 @@ QAction* OriginalPictureWindow::action(int command) const {
 void OriginalPictureWindow::showPicture(std::span<const std::uint8_t> dibBlock,
                                         std::optional<std::uint32_t> rowsOffset) {
     // A copy of its own: clearing the preview the picture came from leaves it shown.
-    const QImage image = imageFromDib(dibBlock, rowsOffset);
-    if (image.isNull()) {
+    QImage image = imageFromDib(dibBlock, rowsOffset);
+    const QSize size = image.size();
+    // Converted in place where the platform can, so a large picture is not held twice.
+    QPixmap picture = QPixmap::fromImage(std::move(image));
+    if (picture.isNull()) {
         return;
     }
-    m_pictureSize = image.size();
-    m_view->setPicture(QPixmap::fromImage(image));
+    m_pictureSize = size;
+    m_view->setPicture(std::move(picture));
     showActualSize();
     show();
     raise();

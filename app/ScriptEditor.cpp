@@ -161,25 +161,36 @@ void ScriptEditor::insertFromMimeData(const QMimeData* source) {
 }
 
 void ScriptEditor::dragEnterEvent(QDragEnterEvent* event) {
-    if (!localFiles(event->mimeData()).isEmpty()) {
-        event->acceptProposedAction();
+    if (localFiles(event->mimeData()).isEmpty()) {
+        QPlainTextEdit::dragEnterEvent(event);
         return;
     }
-    QPlainTextEdit::dragEnterEvent(event);
+    // Files are run, never inserted as text; while they cannot be taken they are refused.
+    event->setAccepted(m_takingFiles);
+    if (m_takingFiles) {
+        event->acceptProposedAction();
+    }
 }
 
 void ScriptEditor::dragMoveEvent(QDragMoveEvent* event) {
-    if (!localFiles(event->mimeData()).isEmpty()) {
-        event->acceptProposedAction();
+    if (localFiles(event->mimeData()).isEmpty()) {
+        QPlainTextEdit::dragMoveEvent(event);
         return;
     }
-    QPlainTextEdit::dragMoveEvent(event);
+    event->setAccepted(m_takingFiles);
+    if (m_takingFiles) {
+        event->acceptProposedAction();
+    }
 }
 
 void ScriptEditor::dropEvent(QDropEvent* event) {
     const QStringList files = localFiles(event->mimeData());
     if (files.isEmpty()) {
         QPlainTextEdit::dropEvent(event);
+        return;
+    }
+    if (!m_takingFiles) {
+        event->ignore();
         return;
     }
     event->acceptProposedAction();

@@ -31,6 +31,8 @@ public:
     /// Puts the caret, without a selection, at byte `position` of `script` (the text as it was
     /// run) and keeps it in view.
     void placeCaretAtByte(std::string_view script, std::size_t position);
+    /// Whether files dropped on the editor are taken; refused ones are not inserted either.
+    void setTakingFiles(bool taking) { m_takingFiles = taking; }
 
 signals:
     /// Local files were dropped on the editor, in the drop's order.
@@ -50,6 +52,7 @@ private:
     QString fitting(const QString& text) const;
 
     LineBreak m_lineBreak = LineBreak::CrLf;
+    bool m_takingFiles = true;
 };
 
 } // namespace tarvelo

@@ -80,6 +80,23 @@ std::optional<std::string> sourceNameOf(const QString& path) {
 
 } // namespace
 
+// A run lets the progress boxes repaint, and with them the drops of other programs through:
+// a drop then must not start a run inside the run, sharing its conversion and progress box.
+class ScriptWindow::RunningScope {
+public:
+    explicit RunningScope(ScriptWindow& window) : m_window(window) { set(true); }
+    ~RunningScope() { set(false); }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    void set(bool running) {
+        m_window.m_running = running;
+        m_window.m_editor->setTakingFiles(!running);
+    }
+    ScriptWindow& m_window;
+};
+
 ScriptWindow::ScriptWindow(ProgramState& state, DesktopFeedback& feedback, QWidget* owner)
     : QDialog(owner), m_state(state), m_feedback(feedback) {
     setObjectName(QStringLiteral("dialog111"));
@@ -206,12 +223,20 @@ void ScriptWindow::runOnce(const std::string& text, const std::string& sourceNam
 }
 
 void ScriptWindow::runEditorScript() {
+    if (m_running) {
+        return;
+    }
+    const RunningScope running(*this);
     runOnce(scriptText(), {});
     // Also after a run that ended with an error, and after an empty one.
     m_feedback.showMessage(FinishedMessage, ErrorCaption, MessageOwner::None);
 }
 
 void ScriptWindow::runForFiles(const QStringList& paths) {
+    if (m_running) {
+        return;
+    }
+    const RunningScope running(*this);
     const std::string text = scriptText();
     {
         // The drop's own box stays up, naming the file being run, while each CONVERT opens and

@@ -41,6 +41,7 @@ public:
     void runEditorScript();
     /// Runs the text once for each file, with that file as the picture `CONVERT` converts,
     /// under a progress box of the drop's own, then says once that the script has ended.
+    /// Nothing while a run goes on: files dropped meanwhile are refused.
     void runForFiles(const QStringList& paths);
 
 protected:
@@ -51,12 +52,15 @@ private:
     /// The editor's text as a script, cut to the most a script holds.
     std::string scriptText() const;
     void runOnce(const std::string& text, const std::string& sourceName);
+    /// Marks a run as going on (and the editor as refusing files) for its lifetime.
+    class RunningScope;
 
     ProgramState& m_state;
     DesktopFeedback& m_feedback;
     ScriptEditor* m_editor;
     ScriptFileEncoding m_encoding = ScriptFileEncoding::Cp932;
     bool m_byteOrderMark = false;
+    bool m_running = false;
 };
 
 } // namespace tarvelo

@@ -183,6 +183,13 @@ void OriginalPictureWindowTest::clientAreaIsOnceOrTwiceThePicture() {
     QTRY_COMPARE(window.view().size(), QSize(300, 200));
     window.action(40002)->trigger();
     QVERIFY(!window.isVisible());
+
+    // A block that cannot be shown (cut short) leaves the old picture, and the window hidden.
+    std::vector<std::uint8_t> cut = makeDib(rgb24(50, 50), [](int, int) { return 0xFFFFFFu; });
+    cut.resize(100);
+    window.showPicture(cut);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.view().picture().size(), QSize(300, 200));
 }
 
 void OriginalPictureWindowTest::showsTheDotsOfEveryKindOfPicture() {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -90,6 +91,21 @@ void verifyEditorFills(const ScriptWindow& window) {
                                                    window.height() - bar->geometry().bottom() - 1));
 }
 
+/// Drags `files` onto the editor and drops them; whether the drag and the drop were taken.
+bool dropFiles(ScriptEditor& editor, const std::vector<std::string>& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& file : files) {
+        urls.append(QUrl::fromLocalFile(q(file)));
+    }
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &drop);
+    return enter.isAccepted() && drop.isAccepted();
+}
+
 /// Runs `answer` on the first modal window of type `Window` once it is up, without waiting in
 /// between: what runs meanwhile (a conversion) goes on.
 template <typename Window> void answerWhenUp(std::function<void(Window*)> answer) {
@@ -121,6 +137,7 @@ private slots:
     void runEndsWithOneMessageAndTheCaretWhereReadingStopped();
     void bytePositionsMapToEditorCharacters();
     void droppedFilesRunTheScriptOnceEach();
+    void filesDroppedWhileARunGoesOnAreRefused();
     void settingCommandEditsTheScriptRecord();
     void settingOpensTheSettingsDialogOverTheScriptWindow();
     void editorKeepsToTheLimit();
@@ -350,17 +367,7 @@ void ScriptWindowTest::droppedFilesRunTheScriptOnceEach() {
             }
         }
     };
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& file : files) {
-        urls.append(QUrl::fromLocalFile(q(file)));
-    }
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(app.editor().viewport(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(app.editor().viewport(), &drop);
+    QVERIFY(dropFiles(app.editor(), files));
 
     // One run per file, each converting its own file, the first failure stopping nothing.
     QCOMPARE(app.feedback.progressTexts, files);
@@ -379,6 +386,41 @@ void ScriptWindowTest::droppedFilesRunTheScriptOnceEach() {
     QCOMPARE(app.messageTexts(),
              (std::vector<std::string>{umlaut + " のファイル名は Shift-JIS に変換できません。",
                                        Finished}));
+    QCOMPARE(app.state.previews().previewCount(), 3);
+}
+
+void ScriptWindowTest::filesDroppedWhileARunGoesOnAreRefused() {
+    // The progress boxes of a run let other programs' drops through; one arriving then would
+    // start a run inside the run.
+    ScriptHarness app;
+    const std::string first = app.writePicture("first.bmp");
+    const std::string late = app.writePicture("late.bmp");
+    app.editor().setPlainText(QStringLiteral("CONVERT"));
+    std::vector<bool> lateDropTaken;
+    bool dropping = false; // a box opened by a run of the late drop itself, had it been taken
+    app.feedback.onOpenProgressBox = [&] {
+        if (!dropping) {
+            dropping = true;
+            lateDropTaken.push_back(dropFiles(app.editor(), {late}));
+            dropping = false;
+        }
+    };
+    app.window.runForFiles({q(first)});
+    app.editor().setPlainText(QStringLiteral("SETFILENAME \"first.bmp\"\nCONVERT"));
+    // A name of at most 31 bytes: the picture is found in the current folder.
+    const QString folderBefore = QDir::currentPath();
+    QDir::setCurrent(app.folder.path());
+    app.window.runEditorScript();
+    QDir::setCurrent(folderBefore);
+
+    QCOMPARE(lateDropTaken, (std::vector<bool>{false, false}));
+    QCOMPARE(app.feedback.progressTexts, (std::vector<std::string>{first, "first.bmp"}));
+    QCOMPARE(app.messageTexts(), (std::vector<std::string>{Finished, Finished}));
+    QCOMPARE(app.state.previews().previewCount(), 2);
+    // After the run the window takes files again.
+    app.feedback.onOpenProgressBox = nullptr;
+    app.editor().setPlainText(QStringLiteral("CONVERT"));
+    QVERIFY(dropFiles(app.editor(), {late}));
     QCOMPARE(app.state.previews().previewCount(), 3);
 }
 

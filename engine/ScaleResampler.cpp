@@ -135,6 +135,16 @@ struct ScaleWindows {
     std::vector<Window> columns;
     /// The columns whose taps differ from the column before; only these are computed.
     std::vector<std::size_t> distinctColumns;
+    /// The distinct columns again, for the vector loop: those whose taps read neighbouring dots
+    /// (nearly all), with where their dots start, and the others.
+    struct ColumnRun {
+        std::uint32_t column = 0;
+        std::uint32_t firstTap = 0;
+        std::uint32_t tapCount = 0;
+        std::int32_t firstDot = 0;
+    };
+    std::vector<ColumnRun> consecutiveColumns;
+    std::vector<std::size_t> scatteredColumns;
     std::vector<Tap> lineTaps;
     std::vector<Window> lines;
 };
@@ -151,6 +161,17 @@ ScaleWindows makeScaleWindows(std::int32_t sw, std::int32_t sh, std::int32_t dw,
     for (std::size_t j = 0; j < result.columns.size(); ++j) {
         if (!result.columns[j].repeatsPrevious) {
             result.distinctColumns.push_back(j);
+        }
+    }
+    for (const std::size_t j : result.distinctColumns) {
+        const Window& column = result.columns[j];
+        if (column.consecutive && column.tapCount > 0) {
+            result.consecutiveColumns.push_back({static_cast<std::uint32_t>(j),
+                                                 static_cast<std::uint32_t>(column.firstTap),
+                                                 static_cast<std::uint32_t>(column.tapCount),
+                                                 result.columnTaps[column.firstTap].index});
+        } else {
+            result.scatteredColumns.push_back(j);
         }
     }
     result.columnWeights.reserve(result.columnTaps.size());
@@ -208,38 +229,42 @@ __attribute__((target("avx2"))) inline __m256d weightedDot(const RgbPixel* dot,
     return _mm256_mul_pd(_mm256_cvtepi32_pd(channels), _mm256_loadu_pd(weight.data()));
 }
 
+/// The sum of `count` taps, dot by dot in window order.
+__attribute__((target("avx2"))) inline __m256d
+consecutiveSum(const RgbPixel* dots, const std::array<double, 4>* weights, std::size_t count) {
+    __m256d sum = _mm256_setzero_pd();
+    std::size_t t = 0;
+    for (; t + 4 <= count; t += 4) {
+        sum = _mm256_add_pd(sum, weightedDot(dots + t, weights[t]));
+        sum = _mm256_add_pd(sum, weightedDot(dots + t + 1, weights[t + 1]));
+        sum = _mm256_add_pd(sum, weightedDot(dots + t + 2, weights[t + 2]));
+        sum = _mm256_add_pd(sum, weightedDot(dots + t + 3, weights[t + 3]));
+    }
+    for (; t + 2 <= count; t += 2) {
+        sum = _mm256_add_pd(sum, weightedDot(dots + t, weights[t]));
+        sum = _mm256_add_pd(sum, weightedDot(dots + t + 1, weights[t + 1]));
+    }
+    if (t < count) {
+        sum = _mm256_add_pd(sum, weightedDot(dots + t, weights[t]));
+    }
+    return sum;
+}
+
 __attribute__((target("avx2"))) void
 columnSumsAvx2(const RgbPixel* line, const ScaleWindows& windows, ChannelSums* sums) {
-    const Window* columns = windows.columns.data();
-    const Tap* allTaps = windows.columnTaps.data();
-    const std::array<double, 4>* allWeights = windows.columnWeights.data();
-    for (const std::size_t j : windows.distinctColumns) {
-        const Window& column = columns[j];
-        const Tap* taps = allTaps + column.firstTap;
-        const std::array<double, 4>* weights = allWeights + column.firstTap;
-        const std::size_t count = column.tapCount;
+    const std::array<double, 4>* weights = windows.columnWeights.data();
+    // Most windows: the dots follow each other, so no index is looked up.
+    for (const ScaleWindows::ColumnRun& run : windows.consecutiveColumns) {
+        _mm256_storeu_pd(sums[run.column].data(),
+                         consecutiveSum(line + run.firstDot, weights + run.firstTap, run.tapCount));
+    }
+    for (const std::size_t j : windows.scatteredColumns) {
+        const Window& column = windows.columns[j];
+        const Tap* taps = &windows.columnTaps[column.firstTap];
         __m256d sum = _mm256_setzero_pd();
-        if (column.consecutive) {
-            // Most windows: the dots follow each other, so no index is looked up.
-            const RgbPixel* dots = line + taps[0].index;
-            std::size_t t = 0;
-            for (; t + 4 <= count; t += 4) {
-                sum = _mm256_add_pd(sum, weightedDot(dots + t, weights[t]));
-                sum = _mm256_add_pd(sum, weightedDot(dots + t + 1, weights[t + 1]));
-                sum = _mm256_add_pd(sum, weightedDot(dots + t + 2, weights[t + 2]));
-                sum = _mm256_add_pd(sum, weightedDot(dots + t + 3, weights[t + 3]));
-            }
-            for (; t + 2 <= count; t += 2) {
-                sum = _mm256_add_pd(sum, weightedDot(dots + t, weights[t]));
-                sum = _mm256_add_pd(sum, weightedDot(dots + t + 1, weights[t + 1]));
-            }
-            if (t < count) {
-                sum = _mm256_add_pd(sum, weightedDot(dots + t, weights[t]));
-            }
-        } else {
-            for (std::size_t t = 0; t < count; ++t) {
-                sum = _mm256_add_pd(sum, weightedDot(line + taps[t].index, weights[t]));
-            }
+        for (std::size_t t = 0; t < column.tapCount; ++t) {
+            sum =
+                _mm256_add_pd(sum, weightedDot(line + taps[t].index, weights[column.firstTap + t]));
         }
         _mm256_storeu_pd(sums[j].data(), sum);
     }

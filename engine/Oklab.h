@@ -88,12 +88,14 @@ inline float squaredDistance(const Oklab& p, const Oklab& q) {
 
 /// How much a difference in a and b counts against the same difference in lightness, seen
 /// near a colour like `c`. OKLab's a and b run about four times shorter than CIELAB's against
-/// lightness, and CIEDE2000 divides chroma differences by 1 + 0.045 C*: so a tint on a grey
-/// counts sixteen times a lightness step of the same size (squared), while between two strong
-/// colours the two count about alike.
+/// lightness (sixteen times, squared); CIEDE2000 further divides lightness differences away
+/// from middle grey by up to 1.7, which photos, with their many dark and light areas, make
+/// about double on the whole; and it divides chroma differences by 1 + 0.045 C*. So a tint on a
+/// grey counts about thirty-two times a lightness step of the same size (squared), while
+/// between two strong colours the two count about alike.
 inline float chromaWeight(const Oklab& c) {
     const float scale = 1 + 18 * std::sqrt(c.a * c.a + c.b * c.b);
-    return 16 / (scale * scale);
+    return 32 / (scale * scale);
 }
 
 /// The squared distance of `candidate` from `target`, whose `chromaWeight` is `weight`.

@@ -129,6 +129,9 @@ std::vector<Window> makeWindows(double size, double count, std::int32_t destinat
 /// The sources cast into one destination dot: its column and line windows over the source.
 struct ScaleWindows {
     std::vector<Tap> columnTaps;
+    /// Each column tap's weight four times over, so that the vector loop multiplies a dot's
+    /// channels by it without spreading it first.
+    std::vector<std::array<double, 4>> columnWeights;
     std::vector<Window> columns;
     /// The columns whose taps differ from the column before; only these are computed.
     std::vector<std::size_t> distinctColumns;
@@ -149,6 +152,10 @@ ScaleWindows makeScaleWindows(std::int32_t sw, std::int32_t sh, std::int32_t dw,
         if (!result.columns[j].repeatsPrevious) {
             result.distinctColumns.push_back(j);
         }
+    }
+    result.columnWeights.reserve(result.columnTaps.size());
+    for (const Tap& tap : result.columnTaps) {
+        result.columnWeights.push_back({tap.weight, tap.weight, tap.weight, tap.weight});
     }
     return result;
 }
@@ -193,32 +200,45 @@ void addWeightedPlain(double weight, const ChannelSums* from, ChannelSums* to, s
 // The same two loops with the channels in the lanes of one register. Each lane does exactly what
 // the plain loop does for its channel (the same products, added in the same order; AVX2 has no
 // fused multiply-add), so the sums are the same to the last bit.
-/// Red, green, blue and the zero top byte of a dot, each times the weight.
-__attribute__((target("avx2"))) inline __m256d weightedDot(RgbPixel dot, double weight) {
-    const __m128i channels = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(dot)));
-    return _mm256_mul_pd(_mm256_cvtepi32_pd(channels), _mm256_set1_pd(weight));
+/// Red, green, blue and the zero top byte of a dot, each times the weight in every lane of
+/// `weight`.
+__attribute__((target("avx2"))) inline __m256d weightedDot(const RgbPixel* dot,
+                                                           const std::array<double, 4>& weight) {
+    const __m128i channels = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(*dot)));
+    return _mm256_mul_pd(_mm256_cvtepi32_pd(channels), _mm256_loadu_pd(weight.data()));
 }
 
 __attribute__((target("avx2"))) void
 columnSumsAvx2(const RgbPixel* line, const ScaleWindows& windows, ChannelSums* sums) {
+    const Window* columns = windows.columns.data();
+    const Tap* allTaps = windows.columnTaps.data();
+    const std::array<double, 4>* allWeights = windows.columnWeights.data();
     for (const std::size_t j : windows.distinctColumns) {
-        const Window& column = windows.columns[j];
-        const Tap* taps = &windows.columnTaps[column.firstTap];
+        const Window& column = columns[j];
+        const Tap* taps = allTaps + column.firstTap;
+        const std::array<double, 4>* weights = allWeights + column.firstTap;
+        const std::size_t count = column.tapCount;
         __m256d sum = _mm256_setzero_pd();
         if (column.consecutive) {
             // Most windows: the dots follow each other, so no index is looked up.
             const RgbPixel* dots = line + taps[0].index;
             std::size_t t = 0;
-            for (; t + 2 <= column.tapCount; t += 2) {
-                sum = _mm256_add_pd(sum, weightedDot(dots[t], taps[t].weight));
-                sum = _mm256_add_pd(sum, weightedDot(dots[t + 1], taps[t + 1].weight));
+            for (; t + 4 <= count; t += 4) {
+                sum = _mm256_add_pd(sum, weightedDot(dots + t, weights[t]));
+                sum = _mm256_add_pd(sum, weightedDot(dots + t + 1, weights[t + 1]));
+                sum = _mm256_add_pd(sum, weightedDot(dots + t + 2, weights[t + 2]));
+                sum = _mm256_add_pd(sum, weightedDot(dots + t + 3, weights[t + 3]));
             }
-            if (t < column.tapCount) {
-                sum = _mm256_add_pd(sum, weightedDot(dots[t], taps[t].weight));
+            for (; t + 2 <= count; t += 2) {
+                sum = _mm256_add_pd(sum, weightedDot(dots + t, weights[t]));
+                sum = _mm256_add_pd(sum, weightedDot(dots + t + 1, weights[t + 1]));
+            }
+            if (t < count) {
+                sum = _mm256_add_pd(sum, weightedDot(dots + t, weights[t]));
             }
         } else {
-            for (std::size_t t = 0; t < column.tapCount; ++t) {
-                sum = _mm256_add_pd(sum, weightedDot(line[taps[t].index], taps[t].weight));
+            for (std::size_t t = 0; t < count; ++t) {
+                sum = _mm256_add_pd(sum, weightedDot(line + taps[t].index, weights[t]));
             }
         }
         _mm256_storeu_pd(sums[j].data(), sum);

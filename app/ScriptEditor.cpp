@@ -160,26 +160,27 @@ void ScriptEditor::insertFromMimeData(const QMimeData* source) {
     QPlainTextEdit::insertFromMimeData(&kept);
 }
 
-void ScriptEditor::dragEnterEvent(QDragEnterEvent* event) {
+bool ScriptEditor::answerFileDrag(QDragMoveEvent* event) const {
     if (localFiles(event->mimeData()).isEmpty()) {
-        QPlainTextEdit::dragEnterEvent(event);
-        return;
+        return false;
     }
     // Files are run, never inserted as text; while they cannot be taken they are refused.
     event->setAccepted(m_takingFiles);
     if (m_takingFiles) {
         event->acceptProposedAction();
     }
+    return true;
+}
+
+void ScriptEditor::dragEnterEvent(QDragEnterEvent* event) {
+    if (!answerFileDrag(event)) {
+        QPlainTextEdit::dragEnterEvent(event);
+    }
 }
 
 void ScriptEditor::dragMoveEvent(QDragMoveEvent* event) {
-    if (localFiles(event->mimeData()).isEmpty()) {
+    if (!answerFileDrag(event)) {
         QPlainTextEdit::dragMoveEvent(event);
-        return;
-    }
-    event->setAccepted(m_takingFiles);
-    if (m_takingFiles) {
-        event->acceptProposedAction();
     }
 }
 

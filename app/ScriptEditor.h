@@ -51,6 +51,9 @@ private:
     /// many as fit within the limit.
     QString fitting(const QString& text) const;
 
+    /// Takes or refuses a drag of files; false when the drag holds none.
+    bool answerFileDrag(QDragMoveEvent* event) const;
+
     LineBreak m_lineBreak = LineBreak::CrLf;
     bool m_takingFiles = true;
 };

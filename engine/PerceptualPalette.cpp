@@ -75,18 +75,46 @@ struct Clusters {
     std::vector<double> weights;
 };
 
-std::size_t nearestCentre(const std::vector<Oklab>& centres, const Oklab& lab) {
-    std::size_t best = 0;
-    float bestDistance = std::numeric_limits<float>::infinity();
-    for (std::size_t c = 0; c < centres.size(); ++c) {
-        const float distance = squaredDistance(centres[c], lab);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = c;
+/// The centres of one round, channel by channel: the distances to all of them are worked out
+/// in one loop without a branch, which the compiler runs on several centres at once. A palette
+/// has at most 16 entries.
+class CentreTable {
+public:
+    static constexpr std::size_t Most = 16;
+
+    explicit CentreTable(const std::vector<Oklab>& centres)
+        : m_count(std::min(centres.size(), Most)) {
+        for (std::size_t c = 0; c < m_count; ++c) {
+            m_l[c] = centres[c].l;
+            m_a[c] = centres[c].a;
+            m_b[c] = centres[c].b;
         }
     }
-    return best;
-}
+
+    /// The first of the centres nearest `lab` (as `squaredDistance` measures).
+    std::size_t nearest(const Oklab& lab) const {
+        std::array<float, Most> distances{};
+        for (std::size_t c = 0; c < Most; ++c) {
+            const float dl = m_l[c] - lab.l;
+            const float da = m_a[c] - lab.a;
+            const float db = m_b[c] - lab.b;
+            distances[c] = dl * dl + da * da + db * db;
+        }
+        std::size_t best = 0;
+        for (std::size_t c = 1; c < m_count; ++c) {
+            if (distances[c] < distances[best]) {
+                best = c;
+            }
+        }
+        return best;
+    }
+
+private:
+    std::size_t m_count = 0;
+    std::array<float, Most> m_l{};
+    std::array<float, Most> m_a{};
+    std::array<float, Most> m_b{};
+};
 
 /// Seeds the free centres as k-means++ does, but without chance: each new centre is the
 /// picture colour with the greatest weight times squared distance from the centres so far (the
@@ -129,8 +157,9 @@ Clusters kMeans(const std::vector<WeightedPoint>& points, std::vector<Oklab> cen
     Clusters clusters;
     for (int iteration = 0; iteration < Iterations; ++iteration) {
         bool moved = false;
+        const CentreTable table(centres);
         for (std::size_t p = 0; p < points.size(); ++p) {
-            const std::size_t c = nearestCentre(centres, points[p].lab);
+            const std::size_t c = table.nearest(points[p].lab);
             moved = moved || c != owner[p];
             owner[p] = c;
         }

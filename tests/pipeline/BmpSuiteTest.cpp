@@ -67,6 +67,11 @@ TEST_F(BmpSuite, EveryFileIsDecodedOrRefusedAsExpected) {
     int files = 0;
     for (const char* folder : {"g", "q", "b"}) {
         for (const auto& entry : std::filesystem::directory_iterator(suitePath(folder))) {
+            // Only the suite's own pictures count; a converter run on the folder leaves its
+            // screen files beside them.
+            if (entry.path().extension() != ".bmp") {
+                continue;
+            }
             const std::string name = std::string(folder) + "/" + entry.path().filename().string();
             SCOPED_TRACE(name);
             ++files;

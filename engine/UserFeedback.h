@@ -59,4 +59,20 @@ public:
                                                        bool mustExist) = 0;
 };
 
+/// Feedback for hosts where nobody answers: every prompt is declined as if cancelled and every
+/// question answered No. Only what becomes of the messages is left to the host.
+class DecliningFeedback : public UserFeedback {
+public:
+    std::optional<std::string> askSaveFileName(MessageOwner, std::string_view,
+                                               const std::vector<FileFilter>&,
+                                               std::string_view) override {
+        return std::nullopt;
+    }
+    bool askYesNo(std::string_view, std::string_view, MessageOwner) override { return false; }
+    std::optional<std::string> askOpenFileName(MessageOwner, std::string_view,
+                                               const std::vector<FileFilter>&, bool) override {
+        return std::nullopt;
+    }
+};
+
 } // namespace tarvelo

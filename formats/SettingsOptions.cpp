@@ -233,22 +233,12 @@ void printCutOff(const ConversionSettings& target, ConversionSettings& built, Wo
 
 Refusal applyPaletteFile(ConversionSettings& s, std::string_view value) {
     // The palette reader reports through a message box; here its text becomes the refusal.
-    class Capture : public UserFeedback {
+    class Capture : public DecliningFeedback {
     public:
         std::string text;
         void showMessage(std::string_view message, std::string_view, MessageOwner,
                          MessageIcon) override {
             text = message;
-        }
-        std::optional<std::string> askSaveFileName(MessageOwner, std::string_view,
-                                                   const std::vector<FileFilter>&,
-                                                   std::string_view) override {
-            return std::nullopt;
-        }
-        bool askYesNo(std::string_view, std::string_view, MessageOwner) override { return false; }
-        std::optional<std::string> askOpenFileName(MessageOwner, std::string_view,
-                                                   const std::vector<FileFilter>&, bool) override {
-            return std::nullopt;
         }
     } capture;
     std::array<PaletteEntry, 16> palette = s.palette;

@@ -1,8 +1,6 @@
-// Runs every Qt Test class of the desktop program in one program, on the offscreen platform
-// unless another is asked for.
+// Runs every Qt Test class of the desktop program in one program.
 
-#include <QApplication>
-#include <QByteArray>
+#include "support/QtTestMain.h"
 
 namespace tarvelo {
 int runProgramStateTests(int argc, char** argv);
@@ -14,16 +12,9 @@ int runScriptWindowTests(int argc, char** argv);
 } // namespace tarvelo
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
-    QApplication application(argc, argv);
-    int failed = 0;
-    failed += tarvelo::runProgramStateTests(argc, argv);
-    failed += tarvelo::runMainWindowTests(argc, argv);
-    failed += tarvelo::runQtDesktopFeedbackTests(argc, argv);
-    failed += tarvelo::runDesktopProgramTests(argc, argv);
-    failed += tarvelo::runOriginalPictureWindowTests(argc, argv);
-    failed += tarvelo::runScriptWindowTests(argc, argv);
-    return failed == 0 ? 0 : 1;
+    return tarvelo::testing::runQtTestClasses(
+        argc, argv,
+        {tarvelo::runProgramStateTests, tarvelo::runMainWindowTests,
+         tarvelo::runQtDesktopFeedbackTests, tarvelo::runDesktopProgramTests,
+         tarvelo::runOriginalPictureWindowTests, tarvelo::runScriptWindowTests});
 }

@@ -1,8 +1,6 @@
-// Runs every Qt Test class of the settings dialog in one program, on the offscreen platform
-// unless another is asked for.
+// Runs every Qt Test class of the settings dialog in one program.
 
-#include <QApplication>
-#include <QByteArray>
+#include "support/QtTestMain.h"
 
 namespace tarvelo {
 int runSettingsDialogTests(int argc, char** argv);
@@ -11,13 +9,8 @@ int runPaletteEditorTests(int argc, char** argv);
 } // namespace tarvelo
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
-    QApplication application(argc, argv);
-    int failed = 0;
-    failed += tarvelo::runSettingsDialogTests(argc, argv);
-    failed += tarvelo::runRunDialogTests(argc, argv);
-    failed += tarvelo::runPaletteEditorTests(argc, argv);
-    return failed == 0 ? 0 : 1;
+    return tarvelo::testing::runQtTestClasses(argc, argv,
+                                              {tarvelo::runSettingsDialogTests,
+                                               tarvelo::runRunDialogTests,
+                                               tarvelo::runPaletteEditorTests});
 }

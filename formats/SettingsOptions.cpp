@@ -274,18 +274,18 @@ Refusal applyPaletteEntry(ConversionSettings& s, std::string_view value) {
     if (equals == std::string_view::npos || !index) {
         return refusal;
     }
-    const std::string_view spec = value.substr(equals + 1);
-    const std::size_t colon = spec.find(':');
+    const std::string_view entryText = value.substr(equals + 1);
+    const std::size_t colon = entryText.find(':');
     std::optional<std::uint32_t> mode;
     std::optional<PaletteEntry> levels;
     if (colon == std::string_view::npos) {
-        mode = readChoice(spec, EntryModeChoices, {});
-        if (!mode && (levels = readLevels(spec))) {
+        mode = readChoice(entryText, EntryModeChoices, {});
+        if (!mode && (levels = readLevels(entryText))) {
             mode = EntryFixed;
         }
     } else {
-        mode = readChoice(spec.substr(0, colon), EntryModeChoices, {});
-        levels = readLevels(spec.substr(colon + 1));
+        mode = readChoice(entryText.substr(0, colon), EntryModeChoices, {});
+        levels = readLevels(entryText.substr(colon + 1));
     }
     if (!mode || (colon != std::string_view::npos && !levels)) {
         return refusal;
@@ -308,17 +308,17 @@ void printPaletteEntries(const ConversionSettings& target, ConversionSettings& b
         if (!colourDiffers && (mode == built.paletteEntryMode[k] || !modeWord)) {
             continue;
         }
-        std::string spec = std::to_string(k) + "=";
+        std::string entryText = std::to_string(k) + "=";
         if (!colourDiffers) {
-            spec += *modeWord;
+            entryText += *modeWord;
         } else {
             const std::string levels = std::to_string(colour.red) + "," +
                                        std::to_string(colour.green) + "," +
                                        std::to_string(colour.blue);
-            spec +=
+            entryText +=
                 mode == EntryFixed ? levels : std::string(modeWord.value_or("auto")) + ":" + levels;
         }
-        emit(built, out, "--palette-entry", spec);
+        emit(built, out, "--palette-entry", entryText);
     }
 }
 

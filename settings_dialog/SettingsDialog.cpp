@@ -134,9 +134,10 @@ std::vector<FileFilter> settingsFileFilters() {
     return {{dialogText("Tarvelo設定ﾌｧｲﾙ(*.TVL)").toStdString(), "*.TVL"}};
 }
 
-QWidget* makeControl(const ControlTemplate& spec, QWidget* parent) {
-    const QString text = spec.text != nullptr ? dialogText(spec.text) : QString();
-    switch (spec.kind) {
+QWidget* makeControl(const ControlTemplate& controlTemplate, QWidget* parent) {
+    const QString text =
+        controlTemplate.text != nullptr ? dialogText(controlTemplate.text) : QString();
+    switch (controlTemplate.kind) {
     case ControlKind::DefaultButton: {
         auto* button = new QPushButton(text, parent);
         button->setDefault(true);
@@ -151,9 +152,10 @@ QWidget* makeControl(const ControlTemplate& spec, QWidget* parent) {
     case ControlKind::CentredText: {
         auto* label = new QLabel(text, parent);
         label->setTextFormat(Qt::PlainText);
-        const Qt::Alignment horizontal = spec.kind == ControlKind::Text        ? Qt::AlignLeft
-                                         : spec.kind == ControlKind::RightText ? Qt::AlignRight
-                                                                               : Qt::AlignHCenter;
+        const Qt::Alignment horizontal = controlTemplate.kind == ControlKind::Text ? Qt::AlignLeft
+                                         : controlTemplate.kind == ControlKind::RightText
+                                             ? Qt::AlignRight
+                                             : Qt::AlignHCenter;
         label->setAlignment(horizontal | Qt::AlignTop);
         return label;
     }
@@ -188,15 +190,17 @@ QWidget* makeControl(const ControlTemplate& spec, QWidget* parent) {
 // The template was measured in the original dialog font; where the font standing in for it
 // sets a check box or a label wider than its place, the place grows (away from the side the
 // text is aligned to) so that no text is cut off.
-void widenToText(const QWidget& widget, const ControlTemplate& spec, QRect& place) {
-    const bool growsLeft = spec.kind == ControlKind::RightText;
-    if (spec.kind != ControlKind::CheckBox && spec.kind != ControlKind::Text && !growsLeft) {
+void widenToText(const QWidget& widget, const ControlTemplate& controlTemplate, QRect& place) {
+    const bool growsLeft = controlTemplate.kind == ControlKind::RightText;
+    if (controlTemplate.kind != ControlKind::CheckBox &&
+        controlTemplate.kind != ControlKind::Text && !growsLeft) {
         return;
     }
     int needed = widget.sizeHint().width();
-    if (spec.widestText != nullptr) {
-        needed = std::max(
-            needed, widget.fontMetrics().horizontalAdvance(QString::fromUtf8(spec.widestText)) + 2);
+    if (controlTemplate.widestText != nullptr) {
+        needed = std::max(needed, widget.fontMetrics().horizontalAdvance(
+                                      QString::fromUtf8(controlTemplate.widestText)) +
+                                      2);
     }
     if (needed <= place.width()) {
         return;
@@ -237,20 +241,21 @@ void SettingsDialog::buildControls() {
     const DialogUnits units(font());
     // A closed drop-down list is one line high; its template height is the dropped list's.
     const int listHeight = fontMetrics().height() + 8;
-    for (const ControlTemplate& spec : SettingsDialogTemplate) {
-        QWidget* widget = makeControl(spec, this);
-        QRect place = units.rect(spec.x, spec.y, spec.width, spec.height);
-        if (spec.kind == ControlKind::List) {
+    for (const ControlTemplate& controlTemplate : SettingsDialogTemplate) {
+        QWidget* widget = makeControl(controlTemplate, this);
+        QRect place = units.rect(controlTemplate.x, controlTemplate.y, controlTemplate.width,
+                                 controlTemplate.height);
+        if (controlTemplate.kind == ControlKind::List) {
             place.setHeight(listHeight);
         }
-        widenToText(*widget, spec, place);
+        widenToText(*widget, controlTemplate, place);
         widget->setGeometry(place);
-        if (spec.kind == ControlKind::GroupBox) {
+        if (controlTemplate.kind == ControlKind::GroupBox) {
             widget->lower();
         }
-        if (spec.id != 0) {
-            widget->setObjectName(controlName(spec.id));
-            m_controls[spec.id] = widget;
+        if (controlTemplate.id != 0) {
+            widget->setObjectName(controlName(controlTemplate.id));
+            m_controls[controlTemplate.id] = widget;
         }
     }
     m_swatchArea = static_cast<SwatchArea*>(control(1013));

@@ -10,7 +10,8 @@
 #     -k KEYS       xdotool key names pressed in the main window, e.g. -k Tab -k "Right space"
 #     -d FOLDER     run the program in FOLDER and keep it (its TARVELO.TVL, the files written)
 #
-# Installs xvfb, xdotool, imagemagick and openbox when run as root and they are missing.
+# Installs what it needs (tools/setup.sh with xvfb, xdotool, imagemagick and openbox) when run
+# as root and something is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -24,24 +25,12 @@ while getopts "o:wk:d:" option; do
         w) window_only=1 ;;
         k) keys+=("$OPTARG") ;;
         d) folder=$(realpath -m "$OPTARG") ;;
-        *) sed -n '2,14s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+        *) sed -n '2,15s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 
-needed=()
-for tool in Xvfb:xvfb xdotool:xdotool import:imagemagick openbox:openbox; do
-    command -v "${tool%%:*}" >/dev/null || needed+=("${tool#*:}")
-done
-if [ ${#needed[@]} -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "Please install these Debian packages first: ${needed[*]}" >&2
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${needed[@]}" >/dev/null
-fi
+"$here/tools/setup.sh" xvfb xdotool imagemagick openbox >/dev/null
 
 program="$here/build/default/app/tarvelo"
 if [ ! -x "$program" ]; then

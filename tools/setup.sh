@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, from Debian's packages, when something is missing.
+#   tools/setup.sh [PACKAGE...]   the packages named are wanted as well (tools that need more)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
-          clang libclang-rt-14-dev fonts-ipafont-gothic)
+          clang libclang-rt-14-dev fonts-ipafont-gothic "$@")
 
 missing=()
 for package in "${packages[@]}"; do

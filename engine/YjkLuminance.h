@@ -33,8 +33,9 @@ constexpr int clampTo(int low, int high, int value) {
 int yjkLuminance(NaturalImageAlgorithm algorithm, CarriedDot dot, int j, int k);
 
 /// `yjkLuminance` of one algorithm, for a caller that asks for many dots: chosen once, with the
-/// processor's vector units as far as `vectorUnits` allows them when it is chosen.
-using LuminanceFunction = int (*)(CarriedDot dot, int j, int k);
+/// processor's vector units as far as `vectorUnits` allows them when it is chosen. The dot comes
+/// as three values, each in a register of its own.
+using LuminanceFunction = int (*)(int red, int green, int blue, int j, int k);
 LuminanceFunction luminanceFunction(NaturalImageAlgorithm algorithm);
 
 } // namespace tarvelo

@@ -6,6 +6,7 @@
 #include "engine/DitherPatterns.h"
 #include "engine/YjkEncoder.h"
 #include "support/SamePicture.h"
+#include "support/VectorUnitsAllowed.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,8 @@ Bytes referenceEncode(const std::vector<RgbPixel>& picture, int width, int lines
 }
 
 Bytes encoderOutput(const std::vector<RgbPixel>& picture, int width, int lines,
-                    const ConversionSettings& settings) {
+                    const ConversionSettings& settings, bool vectors = true) {
+    const testing::VectorUnitsAllowed use(vectors);
     Bytes output(static_cast<std::size_t>(width * lines), 0);
     EXPECT_TRUE(encodeYjk(picture, width, lines, output, settings, keepGoing));
     return output;
@@ -268,7 +270,8 @@ TEST(YjkEncoderReference, RandomPicturesUnderEverySetting) {
         {"no diffusion", 0, 0.43f, 0}, {"0.43", 1, 0.43f, 0},  {"0.5 cut 3", 1, 0.5f, 3},
         {"runaway", 1, 3.0f, 0},       {"negative", 1, -0.5f, 2},
     };
-    const std::array<std::array<int, 2>, 4> sizes = {{{16, 6}, {10, 5}, {5, 3}, {1, 4}}};
+    // One to four groups a line, even and odd line counts: the first pass takes lines in pairs.
+    const std::array<std::array<int, 2>, 5> sizes = {{{16, 6}, {10, 5}, {13, 7}, {5, 3}, {1, 4}}};
     std::mt19937 random(20240611);
     int round = 0;
     for (const auto& size : sizes) {
@@ -291,10 +294,14 @@ TEST(YjkEncoderReference, RandomPicturesUnderEverySetting) {
                                  << size[0] << "x" << size[1] << " " << v.what << " algorithm "
                                  << algorithm << " mode " << mode << " dither "
                                  << settings.ditherPattern);
-                    EXPECT_EQ(firstDifferingDot(
-                                  encoderOutput(picture, size[0], size[1], settings),
-                                  referenceEncode(picture, size[0], size[1], settings), size[0]),
-                              "");
+                    const Bytes expected = referenceEncode(picture, size[0], size[1], settings);
+                    for (const bool vectors : {true, false}) {
+                        EXPECT_EQ(firstDifferingDot(encoderOutput(picture, size[0], size[1],
+                                                                  settings, vectors),
+                                                    expected, size[0]),
+                                  "")
+                            << (vectors ? "with" : "without") << " the vector units";
+                    }
                 }
             }
         }
@@ -307,9 +314,13 @@ TEST(YjkEncoderReference, FullScreenPhotoEachAlgorithm) {
         const std::uint32_t mode = algorithm % 2 == 0 ? 3 : 4;
         SCOPED_TRACE(::testing::Message() << "algorithm " << algorithm << " mode " << mode);
         const ConversionSettings settings = settingsFor(mode, algorithm);
-        EXPECT_EQ(firstDifferingDot(encoderOutput(picture, 256, 212, settings),
-                                    referenceEncode(picture, 256, 212, settings), 256),
-                  "");
+        const Bytes expected = referenceEncode(picture, 256, 212, settings);
+        for (const bool vectors : {true, false}) {
+            EXPECT_EQ(firstDifferingDot(encoderOutput(picture, 256, 212, settings, vectors),
+                                        expected, 256),
+                      "")
+                << (vectors ? "with" : "without") << " the vector units";
+        }
     }
 }
 

@@ -94,6 +94,44 @@ __attribute__((target("avx2"))) std::size_t nearestOfAll(const std::vector<Lanes
     candidates = _mm256_min_epu32(candidates, _mm256_shuffle_epi32(candidates, 0xB1));
     return static_cast<std::uint32_t>(_mm256_cvtsi256_si32(candidates));
 }
+
+// Channels within these bounds are at most 2255 from any tile, so a distance stays below
+// 3 x 2255^2 < 2^24 and, shifted above an 8-bit list position, still fits an unsigned lane; and
+// every distance is far below the scan's starting value.
+constexpr int KeyedChannelLow = -2000;
+constexpr int KeyedChannelHigh = 2255;
+constexpr std::size_t KeyedTileLimit = 256;
+
+bool withinKeyedLimit(int red, int green, int blue) {
+    const auto within = [](int channel) {
+        return channel >= KeyedChannelLow && channel <= KeyedChannelHigh;
+    };
+    return within(red) && within(green) && within(blue);
+}
+
+/// The same for a dot within the bounds above, with less work a tile: each tile is measured as
+/// one number, its distance times 256 plus its list position (places past the end of the list
+/// the largest number), so that the smallest number is the nearest tile and the earliest among
+/// equals without keeping positions apart.
+template <typename Lanes>
+__attribute__((target("avx2"))) std::size_t nearestKeyed(const std::vector<Lanes>& lanes, int red,
+                                                         int green, int blue) {
+    const __m256i dotRedGreen = _mm256_set1_epi32(pairOf(red, green));
+    const __m256i dotBlue = _mm256_set1_epi32(pairOf(blue, 0));
+    __m256i best = _mm256_set1_epi32(-1);
+    for (const Lanes& group : lanes) {
+        const __m256i redGreen = _mm256_sub_epi16(dotRedGreen, load(group.redGreen));
+        const __m256i blueZero = _mm256_sub_epi16(dotBlue, load(group.blueZero));
+        const __m256i distance = _mm256_add_epi32(_mm256_madd_epi16(redGreen, redGreen),
+                                                  _mm256_madd_epi16(blueZero, blueZero));
+        best = _mm256_min_epu32(
+            best, _mm256_or_si256(_mm256_slli_epi32(distance, 8), load(group.positionOrBarred)));
+    }
+    __m256i least = _mm256_min_epu32(best, _mm256_permute2x128_si256(best, best, 1));
+    least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0x4E));
+    least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0xB1));
+    return static_cast<std::uint32_t>(_mm256_cvtsi256_si32(least)) & 0xFFu;
+}
 #endif
 
 } // namespace
@@ -119,11 +157,15 @@ NearestTileSearch::NearestTileSearch(std::span<const HalfToneTile> tiles) {
         group.redGreen[lane] = pairOf(redOf(colour), greenOf(colour));
         group.blueZero[lane] = pairOf(blueOf(colour), 0);
         group.barred[lane] = i < tiles.size() ? 0 : -1;
+        group.positionOrBarred[lane] = i < tiles.size() ? static_cast<std::int32_t>(i) : -1;
     }
 }
 
 std::size_t NearestTileSearch::nearest(int red, int green, int blue) const {
 #if TARVELO_X86_VECTORS
+    if (!m_lanes.empty() && m_tiles.size() <= KeyedTileLimit && withinKeyedLimit(red, green, blue)) {
+        return nearestKeyed(m_lanes, red, green, blue);
+    }
     if (!m_lanes.empty() && withinVectorLimit(red, green, blue)) {
         return nearestOfAll(m_lanes, red, green, blue);
     }

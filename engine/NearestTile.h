@@ -9,7 +9,8 @@
 
 namespace tarvelo {
 
-/// The nearest mixed colour of a tile list. With AVX2 every tile is measured, eight at a time;
+/// The nearest mixed colour of a tile list. With AVX2 every tile is measured, eight at a time
+/// (for a dot not far out of range, as one number holding its distance above its position);
 /// otherwise the tiles are kept ordered by green, the search starts at the dot's green and walks
 /// outwards, and each direction stops once the green difference alone is farther than the best
 /// distance found. Either way the answer is exactly that of scanning the list in order with a
@@ -38,11 +39,13 @@ private:
 
     /// The tiles in list order in groups of eight, a 32-bit lane each: red and green as two
     /// 16-bit values (red in the low half), blue and a zero likewise; places past the end of the
-    /// list have every bit of `barred` set.
+    /// list have every bit of `barred` set, and of `positionOrBarred`, which otherwise holds the
+    /// tile's position in the list.
     struct TileLanes {
         alignas(32) std::int32_t redGreen[8];
         alignas(32) std::int32_t blueZero[8];
         alignas(32) std::int32_t barred[8];
+        alignas(32) std::int32_t positionOrBarred[8];
     };
     std::vector<TileLanes> m_lanes; // empty when the vector units are not used
 };

@@ -69,14 +69,16 @@ TEST(NearestTileSearch, MatchesTheScanInListOrder) {
             const testing::VectorUnitsAllowed use(false);
             return NearestTileSearch(tiles);
         }();
-        // Channels at the edges of the fast search's 16-bit differences, then random dots.
-        const int edges[] = {-32768, -32001, -32000, 0, 255, 32000, 32001, 32767};
-        for (int dot = 0; dot < 2000 + 8 * 8 * 8; ++dot) {
+        // Random dots, then channels at the edges of the vector searches' limits: distance and
+        // position in one 32-bit number, and the 16-bit differences.
+        const int edges[] = {-32768, -32001, -32000, -2001, -2000, 0, 255, 2255, 2256, 32767};
+        constexpr int Edges = 10;
+        for (int dot = 0; dot < 2000 + Edges * Edges * Edges; ++dot) {
             const int kind = dot % 10 < 6 ? 0 : (dot % 10 < 9 ? 1 : 2);
             const bool edge = dot >= 2000;
-            const int red = edge ? edges[(dot - 2000) / 64] : channel(kind);
-            const int green = edge ? edges[(dot - 2000) / 8 % 8] : channel(kind);
-            const int blue = edge ? edges[(dot - 2000) % 8] : channel(kind);
+            const int red = edge ? edges[(dot - 2000) / (Edges * Edges)] : channel(kind);
+            const int green = edge ? edges[(dot - 2000) / Edges % Edges] : channel(kind);
+            const int blue = edge ? edges[(dot - 2000) % Edges] : channel(kind);
             const std::size_t expected = plainNearest(tiles, red, green, blue);
             ASSERT_EQ(search.nearest(red, green, blue), expected)
                 << "list " << list << " of " << tiles.size() << " tiles, dot " << red << ", "

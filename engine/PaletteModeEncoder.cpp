@@ -180,7 +180,7 @@ __attribute__((target("avx2"))) int nearestEntryAvx2(const PaletteLanes& lanes, 
 }
 #endif
 
-Chosen nearestEntry(const EncoderSetup& setup, const PaletteLanes& lanes,
+[[gnu::always_inline]] inline Chosen nearestEntry(const EncoderSetup& setup, const PaletteLanes& lanes,
                     std::span<const RgbPixel> colours, const Channels& c) {
     if (setup.entryCount == 0) {
         return {0, colours[0]}; // no usable entry: every dot is entry 0
@@ -209,7 +209,7 @@ Chosen nearestEntry(const EncoderSetup& setup, const PaletteLanes& lanes,
 // The two entries of a tile alternate in a checkerboard; the error is measured against the mixed
 // colour the eye sees, not against the entry drawn. The search gives what a scan of the list in
 // order gives: the nearest tile, the earliest on a tie.
-Chosen nearestTile(std::span<const HalfToneTile> tiles, const NearestTileSearch& search,
+[[gnu::always_inline]] inline Chosen nearestTile(std::span<const HalfToneTile> tiles, const NearestTileSearch& search,
                    const Channels& c, int x, int y) {
     const HalfToneTile& tile = tiles[search.nearest(c.red, c.green, c.blue)];
     const std::int32_t entry = ((x ^ y) & 1) == 0 ? tile.entryA : tile.entryB;
@@ -218,7 +218,7 @@ Chosen nearestTile(std::span<const HalfToneTile> tiles, const NearestTileSearch&
 
 // GGGRRRBB: 3-bit green and red levels, 2-bit blue. Clamping follows the division, which
 // truncates toward zero.
-int screen8Direct(const Channels& c) {
+[[gnu::always_inline]] inline int screen8Direct(const Channels& c) {
     const int red = clampTo(0, 7, (7 * c.red + 126) / 255);
     const int green = clampTo(0, 7, (7 * c.green + 126) / 255);
     const int blue = clampTo(0, 3, (3 * c.blue + 108) / 255);
@@ -226,7 +226,7 @@ int screen8Direct(const Channels& c) {
 }
 
 // Half levels: an odd half level shows as the two neighbouring levels on alternate dots.
-int screen8HalfLevel(const Channels& c, int x, int y) {
+[[gnu::always_inline]] inline int screen8HalfLevel(const Channels& c, int x, int y) {
     const int red = clampTo(0, 14, (14 * c.red + 126) / 255);
     const int green = clampTo(0, 14, (14 * c.green + 126) / 255);
     const int blue = clampTo(0, 6, (6 * c.blue + 108) / 255);
@@ -237,7 +237,7 @@ int screen8HalfLevel(const Channels& c, int x, int y) {
     return value;
 }
 
-Chosen chooseScreen8(const EncoderSetup& setup, const Channels& c, int x, int y) {
+[[gnu::always_inline]] inline Chosen chooseScreen8(const EncoderSetup& setup, const Channels& c, int x, int y) {
     int value =
         setup.choice == Choice::Screen8HalfLevel ? screen8HalfLevel(c, x, y) : screen8Direct(c);
     if (value == 0 && setup.skipZero) {
@@ -246,7 +246,7 @@ Chosen chooseScreen8(const EncoderSetup& setup, const Channels& c, int x, int y)
     return {value, screen8Colour(static_cast<unsigned>(value))};
 }
 
-Chosen choose(const EncoderSetup& setup, const PaletteLanes& lanes,
+[[gnu::always_inline]] inline Chosen choose(const EncoderSetup& setup, const PaletteLanes& lanes,
               std::span<const RgbPixel> colours, std::span<const HalfToneTile> tiles,
               const NearestTileSearch& tileSearch, const Channels& c, int x, int y) {
     switch (setup.choice) {
@@ -262,7 +262,7 @@ Chosen choose(const EncoderSetup& setup, const PaletteLanes& lanes,
 }
 
 // One channel's share of the error, as carried in a 16-bit row.
-std::int16_t scaledError(const EncoderSetup& setup, int value, int chosen) {
+[[gnu::always_inline]] inline std::int16_t scaledError(const EncoderSetup& setup, int value, int chosen) {
     const std::int64_t error = std::clamp<std::int64_t>(
         (std::int64_t{value} - chosen) * setup.diffusionScale / 1024,
         std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max());
@@ -274,7 +274,7 @@ std::int16_t scaledError(const EncoderSetup& setup, int value, int chosen) {
 
 // The right neighbour receives the error on top of what the line above left it (the 16-bit
 // storage wraps); the dot below receives it alone.
-void diffuse(const EncoderSetup& setup, const Channels& c, RgbPixel chosen, std::int16_t* current,
+[[gnu::always_inline]] inline void diffuse(const EncoderSetup& setup, const Channels& c, RgbPixel chosen, std::int16_t* current,
              std::int16_t* below) {
     const std::array<std::int16_t, 3> errors = {scaledError(setup, c.red, redOf(chosen)),
                                                 scaledError(setup, c.green, greenOf(chosen)),
@@ -295,7 +295,7 @@ struct LineContext {
     std::int32_t width;
 };
 
-void storeDot(const LineContext& context, std::size_t dot, int value) {
+[[gnu::always_inline]] inline void storeDot(const LineContext& context, std::size_t dot, int value) {
     if (!context.setup.sixteenColours) {
         context.output[dot] = static_cast<std::uint8_t>(value);
         return;
@@ -307,37 +307,112 @@ void storeDot(const LineContext& context, std::size_t dot, int value) {
                           : static_cast<std::uint8_t>((byte & 0xF0) | value);
 }
 
-void encodeLine(const LineContext& context, std::span<const RgbPixel> line, int y,
-                std::vector<std::int16_t>& current, std::vector<std::int16_t>& below,
-                std::size_t firstDot) {
-    const EncoderSetup& setup = context.setup;
-    // The offsets repeat every eight dots along a line.
-    std::array<Channels, 8> offsets{};
-    if (setup.matrix != nullptr) {
-        for (int x = 0; x < 8; ++x) {
-            offsets[static_cast<std::size_t>(x)] =
-                ditherOffsets(*setup.matrix, setup.combine, x, y);
+/// One line on its way through the encoder, dot by dot in order.
+class LineWalk {
+public:
+    LineWalk(const LineContext& context, std::span<const RgbPixel> line, int y,
+             std::vector<std::int16_t>& current, std::vector<std::int16_t>& below,
+             std::size_t firstDot)
+        : m_context(context), m_line(line), m_y(y), m_current(current), m_below(below),
+          m_firstDot(firstDot) {
+        // The offsets repeat every eight dots along a line.
+        if (context.setup.matrix != nullptr) {
+            for (int x = 0; x < 8; ++x) {
+                m_offsets[static_cast<std::size_t>(x)] =
+                    ditherOffsets(*context.setup.matrix, context.setup.combine, x, y);
+            }
         }
     }
-    for (int x = 0; x < context.width; ++x) {
-        const RgbPixel pixel = line[static_cast<std::size_t>(x)];
-        const Channels& offset = offsets[static_cast<std::size_t>(x & 7)];
+
+    [[gnu::always_inline]] void encodeDot(int x) {
+        const EncoderSetup& setup = m_context.setup;
+        const RgbPixel pixel = m_line[static_cast<std::size_t>(x)];
+        const Channels& offset = m_offsets[static_cast<std::size_t>(x & 7)];
         Channels c{redOf(pixel) + offset.red, greenOf(pixel) + offset.green,
                    blueOf(pixel) + offset.blue};
         // No clamping: values outside 0..255 go on into the choice.
         const std::size_t slot = 3 * static_cast<std::size_t>(x);
-        c = {c.red + current[slot], c.green + current[slot + 1], c.blue + current[slot + 2]};
-        Chosen chosen = choose(setup, context.lanes, context.colours, context.tiles,
-                               context.tileSearch, c, x, y);
+        c = {c.red + m_current[slot], c.green + m_current[slot + 1], c.blue + m_current[slot + 2]};
+        Chosen chosen = choose(setup, m_context.lanes, m_context.colours, m_context.tiles,
+                               m_context.tileSearch, c, x, m_y);
         if (setup.diffusionScale != 0) {
-            diffuse(setup, c, chosen.colour, &current[slot], &below[slot]);
+            diffuse(setup, c, chosen.colour, &m_current[slot], &m_below[slot]);
         }
         // The zero rule looks at the chosen colour, after the error has used it.
         if (setup.zeroRule && chosen.colour == setup.zeroKey) {
             chosen.value = 0;
         }
-        storeDot(context, firstDot + static_cast<std::size_t>(x), chosen.value);
+        storeDot(m_context, m_firstDot + static_cast<std::size_t>(x), chosen.value);
     }
+
+private:
+    const LineContext& m_context;
+    std::span<const RgbPixel> m_line;
+    int m_y;
+    std::vector<std::int16_t>& m_current;
+    std::vector<std::int16_t>& m_below;
+    std::size_t m_firstDot;
+    std::array<Channels, 8> m_offsets{};
+};
+
+/// Line y of the picture, and of the two error rows the one it reads (the other it fills).
+LineWalk lineWalk(const LineContext& context, std::span<const RgbPixel> picture, std::int32_t y,
+                  std::array<std::vector<std::int16_t>, 2>& errorRows) {
+    const std::size_t firstDot =
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(context.width);
+    return LineWalk(context, picture.subspan(firstDot, static_cast<std::size_t>(context.width)),
+                    y, errorRows[static_cast<std::size_t>(y % 2)],
+                    errorRows[static_cast<std::size_t>(1 - y % 2)], firstDot);
+}
+
+bool keepGoingAt(const ProgressCallback& progress, std::int32_t y, std::int32_t lines) {
+    return !progress || progress(static_cast<std::int32_t>(std::int64_t{y} * 100 / lines));
+}
+
+/// Every line in order. In the palette modes, with an even width, two lines go dot by dot side
+/// by side, the lower two dots behind: each dot waits for the search of the one before it in
+/// its line, so one line keeps the processor waiting on one chain of results, two lines give it
+/// two (SCREEN8's choice is quick arithmetic, and gains nothing). Two dots behind, the lower
+/// line's work is exactly what it is done alone: it reads the errors the upper line left below
+/// it two dots before and adds its own to the entry the upper line set one dot before, and the
+/// upper line never touches what the lower one reads or writes in the same step. An odd width
+/// would put the two lines' neighbouring dots in one byte, so such lines go one at a time. The
+/// callback hears every line number in order before any of that line's work; a stop ends with
+/// every line before it complete.
+bool encodeLines(const LineContext& context, std::span<const RgbPixel> picture,
+                 std::int32_t lines, std::array<std::vector<std::int16_t>, 2>& errorRows,
+                 const ProgressCallback& progress) {
+    const int width = context.width;
+    const std::int32_t step = context.setup.sixteenColours && width % 2 == 0 ? 2 : 1;
+    for (std::int32_t y = 0; y < lines; y += step) {
+        if (!keepGoingAt(progress, y, lines)) {
+            return false;
+        }
+        LineWalk upper = lineWalk(context, picture, y, errorRows);
+        int x = 0;
+        for (; x < std::min(2, width); ++x) {
+            upper.encodeDot(x);
+        }
+        const bool pair = step == 2 && y + 1 < lines;
+        if (!pair || !keepGoingAt(progress, y + 1, lines)) {
+            for (; x < width; ++x) {
+                upper.encodeDot(x);
+            }
+            if (pair) {
+                return false;
+            }
+            continue;
+        }
+        LineWalk lower = lineWalk(context, picture, y + 1, errorRows);
+        for (; x < width; ++x) {
+            upper.encodeDot(x);
+            lower.encodeDot(x - 2);
+        }
+        for (int behind = std::max(0, width - 2); behind < width; ++behind) {
+            lower.encodeDot(behind);
+        }
+    }
+    return true;
 }
 
 std::size_t requiredOutputBytes(std::size_t dots, bool sixteenColours) {
@@ -375,17 +450,7 @@ bool encodePaletteMode(std::span<const RgbPixel> picture, std::int32_t width, st
     }
     const PaletteLanes lanes = paletteLanes(setup, paletteColours);
     const LineContext context{setup, lanes, paletteColours, tiles, *tileSearch, output, width};
-    for (std::int32_t y = 0; y < lines; ++y) {
-        const auto percent = static_cast<std::int32_t>(std::int64_t{y} * 100 / lines);
-        if (progress && !progress(percent)) {
-            return false;
-        }
-        const std::size_t firstDot = static_cast<std::size_t>(y) * dotsPerLine;
-        encodeLine(context, picture.subspan(firstDot, dotsPerLine), y,
-                   errorRows[static_cast<std::size_t>(y % 2)],
-                   errorRows[static_cast<std::size_t>(1 - y % 2)], firstDot);
-    }
-    return true;
+    return encodeLines(context, picture, lines, errorRows, progress);
 }
 
 } // namespace tarvelo

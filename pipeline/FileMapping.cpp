@@ -104,10 +104,10 @@ std::unique_ptr<FileMapping> FileMapping::map(int descriptor, std::uint64_t leng
         return nullptr;
     }
     const auto size = static_cast<std::size_t>(length);
-    // Populated at once: the file is read whole anyway, and one call maps every page that the
-    // system already holds instead of one fault per few pages.
-    void* const address =
-        ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+    // Not populated at once: the pages are mapped as the decoder first touches them, a few
+    // dozen at each fault, and when the scaling of a large picture runs on two threads each
+    // maps the half it reads, side by side, instead of one thread mapping all of it first.
+    void* const address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
     if (address == NoMapping) {
         return nullptr;
     }

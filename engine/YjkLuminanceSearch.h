@@ -89,11 +89,10 @@ struct VectorScan {
 };
 
 /// The distances of the eight candidates from `first` on, in 32-bit lanes. Distances are
-/// unsigned 32-bit (exact within the channel limit above). Blue's quotient: the numerator
-/// (|50n - 20J - 10K| <= 20380) is exact in single precision, and the correctly rounded quotient
-/// of it by 38 lies within 0.00004 of the exact one, which is an integer or at least 1/38 away
-/// from every integer; truncating it therefore gives the integer division's result. Candidates
-/// past the window take the largest distance.
+/// unsigned 32-bit (exact within the channel limit above). Blue's quotient by 38 is taken by a
+/// multiplication that gives the integer division's result for every numerator 50n - 20J - 10K
+/// can be here (n up to 269 in the lanes past the window). Candidates past the window take the
+/// largest distance.
 __attribute__((target("avx2"), always_inline)) inline __m256i
 candidateDistances(const VectorScan& scan, int first) {
     const __m256i n = _mm256_add_epi32(_mm256_set1_epi32(first),
@@ -102,8 +101,14 @@ candidateDistances(const VectorScan& scan, int first) {
     const __m256i green = _mm256_add_epi32(n, scan.greenOffset);
     const __m256i numerator =
         _mm256_add_epi32(_mm256_mullo_epi32(n, _mm256_set1_epi32(50)), scan.blueOffset);
-    const __m256i quotient = _mm256_cvttps_epi32(
-        _mm256_div_ps(_mm256_cvtepi32_ps(numerator), _mm256_set1_ps(38.0f)));
+    // |numerator| x 55189 / 2^21 is |numerator| / 38 rounded down: 55189 x 38 exceeds 2^21 by
+    // 30, so the product runs ahead of the exact quotient by |numerator| x 30 / (38 x 2^21),
+    // which stays below 1/38 while |numerator| < 2^21 / 30 (69905; here at most 21130), and a
+    // quotient by 38 is never within 1/38 below the next integer. The sign goes back after.
+    const __m256i magnitude = _mm256_abs_epi32(numerator);
+    const __m256i quotient = _mm256_sign_epi32(
+        _mm256_srli_epi32(_mm256_mullo_epi32(magnitude, _mm256_set1_epi32(55189)), 21),
+        numerator);
     const __m256i blueDifference = _mm256_sub_epi32(quotient, scan.blue);
     const __m256i squares = _mm256_add_epi32(
         _mm256_add_epi32(_mm256_mullo_epi32(red, red), _mm256_mullo_epi32(green, green)),
